@@ -1,0 +1,48 @@
+// A BSTR points just past a 32-bit byte count; the characters end with an uncounted NUL.
+#include "platform/com/Bstr.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "platform/win/Unicode.h"
+
+BSTR SysAllocStringLen(const WCHAR* text, UINT length)
+{
+    if (length > (std::numeric_limits<DWORD>::max() - sizeof(DWORD) - sizeof(WCHAR)) / sizeof(WCHAR)) return nullptr;
+    const std::size_t bytes = static_cast<std::size_t>(length) * sizeof(WCHAR);
+    auto* block = static_cast<unsigned char*>(std::malloc(sizeof(DWORD) + bytes + sizeof(WCHAR)));
+    if (!block) return nullptr;
+    const DWORD byteCount = static_cast<DWORD>(bytes);
+    std::memcpy(block, &byteCount, sizeof byteCount);
+    auto* characters = reinterpret_cast<WCHAR*>(block + sizeof(DWORD));
+    if (text) std::memcpy(characters, text, bytes);
+    characters[length] = u'\0';
+    return characters;
+}
+
+BSTR SysAllocString(const WCHAR* text)
+{
+    if (!text) return nullptr;
+    return SysAllocStringLen(text, static_cast<UINT>(std::char_traits<WCHAR>::length(text)));
+}
+
+BSTR SysAllocStringFromUtf8(std::string_view text)
+{
+    const std::u16string wide = Utf8ToUtf16(text);
+    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
+
+void SysFreeString(BSTR text)
+{
+    if (text) std::free(reinterpret_cast<unsigned char*>(text) - sizeof(DWORD));
+}
+
+UINT SysStringLen(BSTR text)
+{
+    if (!text) return 0;
+    DWORD byteCount = 0;
+    std::memcpy(&byteCount, reinterpret_cast<unsigned char*>(text) - sizeof(DWORD), sizeof byteCount);
+    return byteCount / sizeof(WCHAR);
+}

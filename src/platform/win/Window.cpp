@@ -1,0 +1,239 @@
+// Windows as records behind opaque handles. A handle stays unique for the run: records of
+// destroyed windows are kept as tombstones only long enough to answer IsWindow with FALSE, so a
+// stale handle never reaches a new window.
+#include "platform/win/WinUser.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct HWND__ {
+    std::u16string className;
+    std::u16string text;
+    WNDPROC procedure = nullptr;
+    HWND parent = nullptr;
+    std::vector<HWND> children;
+    LONG_PTR style = 0;
+    LONG_PTR exStyle = 0;
+    LONG_PTR userData = 0;
+    LONG_PTR id = 0;
+    bool visible = false;
+    bool destroying = false;
+};
+
+namespace {
+
+std::map<std::u16string, WNDPROC>& Classes()
+{
+    static std::map<std::u16string, WNDPROC> classes;
+    return classes;
+}
+
+std::unordered_map<HWND, std::unique_ptr<HWND__>>& LiveWindows()
+{
+    static std::unordered_map<HWND, std::unique_ptr<HWND__>> windows;
+    return windows;
+}
+
+thread_local WindowCreationHook t_creationHook = nullptr;
+thread_local void* t_creationContext = nullptr;
+
+HWND__* Live(HWND window)
+{
+    auto& windows = LiveWindows();
+    auto found = windows.find(window);
+    return found == windows.end() ? nullptr : found->second.get();
+}
+
+void DestroyTree(HWND window)
+{
+    HWND__* record = Live(window);
+    if (!record || record->destroying) return;
+    record->destroying = true;
+    SendMessageW(window, WM_DESTROY, 0, 0);
+    // Children may be removed from the list while they are destroyed: walk a copy.
+    const std::vector<HWND> children = record->children;
+    for (HWND child : children) DestroyTree(child);
+    SendMessageW(window, WM_NCDESTROY, 0, 0);
+    if (HWND__* parent = Live(record->parent)) {
+        auto& siblings = parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+    }
+    LiveWindows().erase(window);
+}
+
+}  // namespace
+
+BOOL RegisterClassW(const WNDCLASSW* windowClass)
+{
+    if (!windowClass || !windowClass->lpfnWndProc || !windowClass->lpszClassName) return FALSE;
+    return Classes().emplace(windowClass->lpszClassName, windowClass->lpfnWndProc).second ? TRUE : FALSE;
+}
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param)
+{
+    if (!className) return nullptr;
+    auto found = Classes().find(className);
+    if (found == Classes().end()) return nullptr;
+    if (parent && !Live(parent)) return nullptr;
+
+    auto record = std::make_unique<HWND__>();
+    record->className = className;
+    record->text = windowName ? windowName : u"";
+    record->procedure = found->second;
+    record->parent = parent;
+    record->style = static_cast<LONG_PTR>(style);
+    record->exStyle = static_cast<LONG_PTR>(exStyle);
+    record->id = reinterpret_cast<LONG_PTR>(menuOrId);
+    record->visible = (style & WS_VISIBLE) != 0;
+    HWND window = record.get();
+    LiveWindows().emplace(window, std::move(record));
+    if (HWND__* parentRecord = Live(parent)) parentRecord->children.push_back(window);
+
+    if (WindowCreationHook hook = t_creationHook) {
+        void* context = t_creationContext;
+        t_creationHook = nullptr;
+        t_creationContext = nullptr;
+        hook(window, context);
+    }
+
+    CREATESTRUCTW create{param,  instance, menuOrId,
+                         parent, height,   width,
+                         y,      x,        static_cast<LONG>(style),
+                         windowName, className, exStyle};
+    if (SendMessageW(window, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) == 0 ||
+        SendMessageW(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+        DestroyTree(window);
+        return nullptr;
+    }
+    return window;
+}
+
+BOOL DestroyWindow(HWND window)
+{
+    if (!Live(window)) return FALSE;
+    DestroyTree(window);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND window) { return Live(window) ? TRUE : FALSE; }
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND__* record = Live(window);
+    if (!record) return 0;
+    return record->procedure(window, message, wParam, lParam);
+}
+
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM lParam)
+{
+    HWND__* record = Live(window);
+    if (!record) return 0;
+    switch (message) {
+    case WM_NCCREATE:
+        return TRUE;
+    case WM_SETTEXT:
+        record->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+        return TRUE;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return procedure ? procedure(window, message, wParam, lParam) : 0;
+}
+
+LONG_PTR GetWindowLongPtrW(HWND window, int index)
+{
+    HWND__* record = Live(window);
+    if (!record) return 0;
+    switch (index) {
+    case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(record->procedure);
+    case GWL_ID: return record->id;
+    case GWL_STYLE: return record->style;
+    case GWL_EXSTYLE: return record->exStyle;
+    case GWL_USERDATA: return record->userData;
+    default: return 0;
+    }
+}
+
+LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value)
+{
+    HWND__* record = Live(window);
+    if (!record) return 0;
+    LONG_PTR* slot = nullptr;
+    switch (index) {
+    case GWL_WNDPROC: {
+        const LONG_PTR previous = reinterpret_cast<LONG_PTR>(record->procedure);
+        if (value) record->procedure = reinterpret_cast<WNDPROC>(value);
+        return previous;
+    }
+    case GWL_ID: slot = &record->id; break;
+    case GWL_STYLE: slot = &record->style; break;
+    case GWL_EXSTYLE: slot = &record->exStyle; break;
+    case GWL_USERDATA: slot = &record->userData; break;
+    default: return 0;
+    }
+    const LONG_PTR previous = *slot;
+    *slot = value;
+    return previous;
+}
+
+HWND GetParent(HWND window)
+{
+    HWND__* record = Live(window);
+    return record ? record->parent : nullptr;
+}
+
+int GetDlgCtrlID(HWND window) { return static_cast<int>(GetWindowLongPtrW(window, GWL_ID)); }
+
+BOOL SetWindowTextW(HWND window, LPCWSTR text)
+{
+    return Live(window) ? static_cast<BOOL>(SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)))
+                        : FALSE;
+}
+
+LPCWSTR GetWindowClassName(HWND window)
+{
+    HWND__* record = Live(window);
+    return record ? record->className.c_str() : u"";
+}
+
+LPCWSTR GetWindowTextPointer(HWND window)
+{
+    HWND__* record = Live(window);
+    return record ? record->text.c_str() : u"";
+}
+
+BOOL ShowWindow(HWND window, int showCommand)
+{
+    HWND__* record = Live(window);
+    if (!record) return FALSE;
+    const BOOL wasVisible = record->visible ? TRUE : FALSE;
+    record->visible = showCommand != SW_HIDE;
+    if (record->visible) record->style |= static_cast<LONG_PTR>(WS_VISIBLE);
+    else record->style &= ~static_cast<LONG_PTR>(WS_VISIBLE);
+    return wasVisible;
+}
+
+BOOL UpdateWindow(HWND window)
+{
+    if (!Live(window)) return FALSE;
+    SendMessageW(window, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+void SetWindowCreationHook(WindowCreationHook hook, void* context)
+{
+    t_creationHook = hook;
+    t_creationContext = context;
+}
