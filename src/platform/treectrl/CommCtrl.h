@@ -16,6 +16,9 @@ inline HTREEITEM const TVI_ROOT = reinterpret_cast<HTREEITEM>(static_cast<ULONG_
 inline HTREEITEM const TVI_FIRST = reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(0xFFFF0001u));
 inline HTREEITEM const TVI_LAST = reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(0xFFFF0002u));
 
+// A label the parent supplies on request; this control does not support it (the insert fails).
+inline LPWSTR const LPSTR_TEXTCALLBACKW = reinterpret_cast<LPWSTR>(static_cast<LONG_PTR>(-1));
+
 // Styles.
 inline constexpr DWORD TVS_HASBUTTONS = 0x0001;
 inline constexpr DWORD TVS_HASLINES = 0x0002;
@@ -47,6 +50,9 @@ inline constexpr UINT TVGN_PREVIOUS = 0x0002;
 inline constexpr UINT TVGN_PARENT = 0x0003;
 inline constexpr UINT TVGN_CHILD = 0x0004;
 inline constexpr UINT TVGN_CARET = 0x0009;
+
+// The action of TVN_SELCHANGEDW: the cause is not known.
+inline constexpr UINT TVC_UNKNOWN = 0x0000;
 
 // TVM_SETIMAGELIST kinds.
 inline constexpr int TVSIL_NORMAL = 0;

@@ -86,6 +86,13 @@ struct CREATESTRUCTW {
 };
 using CREATESTRUCT = CREATESTRUCTW;
 
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
 // The header every WM_NOTIFY carries.
 struct NMHDR {
     HWND hwndFrom;

@@ -1,0 +1,90 @@
+// The program's entry: the print mode, --help and --version are handled here; everything else
+// goes to the desktop window.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "app/PrintMode.h"
+#include "platform/treectrl/CommCtrl.h"
+#include "platform/xmldom/XmlDom.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tarnquill [FILE]\n"
+    "       tarnquill --print [--depth N] FILE\n"
+    "\n"
+    "Shows the node tree of an XML file.\n"
+    "\n"
+    "  --print      write the tree to standard output instead of opening a window:\n"
+    "               one line per item, two spaces per level, the node image number, the label\n"
+    "  --depth N    with --print: no item deeper than N (the root is at 0)\n"
+    "  --help       show this help\n"
+    "  --version    show the version\n";
+
+int UsageError(const char* message)
+{
+    std::fprintf(stderr, "tarnquill: %s\n%s", message, kUsage);
+    return 2;
+}
+
+bool ParseDepth(const char* text, int& depth)
+{
+    if (!text || !*text) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 0 || value > 1000000000L) return false;
+    depth = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool print = false;
+    int depth = -1;
+    const char* file = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argument == "--version") {
+            std::puts("Tarnquill 1.0.0.1");
+            return 0;
+        }
+        if (argument == "--print") {
+            print = true;
+        } else if (argument == "--depth") {
+            if (i + 1 >= argc || !ParseDepth(argv[i + 1], depth)) return UsageError("--depth needs a whole number of 0 or more.");
+            ++i;
+        } else if (argument.rfind("--depth=", 0) == 0) {
+            if (!ParseDepth(argv[i] + 8, depth)) return UsageError("--depth needs a whole number of 0 or more.");
+        } else if (argument == "--") {
+            if (i + 1 < argc && !file) file = argv[++i];
+            if (i + 1 < argc) return UsageError("only one file can be named.");
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return UsageError("unknown option.");
+        } else if (file) {
+            return UsageError("only one file can be named.");
+        } else {
+            file = argv[i];
+        }
+    }
+    if (depth >= 0 && !print) return UsageError("--depth goes with --print.");
+
+    RegisterXmlDomClasses();
+    InitTreeViewControl();
+
+    if (!print) {
+        std::fputs("tarnquill: this build has no desktop window yet; printing the tree instead.\n", stderr);
+        if (!file) return UsageError("name a file to print.");
+    }
+    if (!file) return UsageError("--print needs a file.");
+    return RunPrintMode(CString::FromUtf8(file), depth, stdout, stderr);
+}

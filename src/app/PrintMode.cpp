@@ -1,0 +1,44 @@
+#include "app/PrintMode.h"
+
+#include "app/TreePrinter.h"
+#include "platform/gui/headless/HeadlessUserInterface.h"
+#include "xmltree/XmlTreeView.h"
+
+int RunPrintMode(const CString& path, int maxDepth, std::FILE* out, std::FILE* err)
+{
+    CHeadlessUserInterface userInterface;
+    userInterface.SetMessageBoxListener([err](const MessageBoxRecord& box) {
+        const std::string text = box.text.ToUtf8();
+        std::fprintf(err, "%s\n", text.c_str());
+        std::fflush(err);
+    });
+
+    // The view lives in a window of its own, as in the desktop window, so that the tree
+    // control's notifications reach it the same way.
+    CWnd host;
+    const RECT area{0, 0, 640, 480};
+    if (!host.CreateEx(0, nullptr, u"Tarnquill", WS_OVERLAPPED, area, nullptr, 0)) {
+        std::fprintf(err, "tarnquill: could not make the view's window.\n");
+        return 1;
+    }
+    // Destroying the host while it is still attached lets the items that remain give their
+    // nodes back through the usual notifications.
+    struct HostGuard {
+        CWnd& host;
+        ~HostGuard() { host.DestroyWindow(); }
+    } guard{host};
+
+    auto* view = static_cast<CXmlTreeView*>(RUNTIME_CLASS(CXmlTreeView)->CreateObject());
+    if (!view || !view->CreateEx(0, nullptr, u"", AFX_WS_DEFAULT_VIEW, area, &host, 0xE900)) {
+        std::fprintf(err, "tarnquill: could not make the tree view.\n");
+        return 1;
+    }
+    if (!view->LoadXmlFile(path)) return 1;
+
+    CTreePrinter printer(view->GetTreeCtrl(), maxDepth, out);
+    if (!printer.PrintAndConsume(view->GetTreeCtrl().GetRootItem())) {
+        std::fprintf(err, "tarnquill: could not write the tree to standard output.\n");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,362 @@
+#include "platform/files/Files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/files/ErrnoMapping.h"
+#include "platform/win/Unicode.h"
+
+static_assert(sizeof(off_t) == 8, "files past 4 GiB need 64-bit offsets");
+
+namespace {
+
+enum class LockKind { None, Read, Write };
+
+// What a HANDLE points at. The share check reads the records of every open handle.
+struct FileRecord {
+    int fd = -1;
+    DWORD access = 0;
+    DWORD share = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    LockKind lock = LockKind::None;
+    // False for a writer whose write lock another handle of this process already holds.
+    bool lockHeld = false;
+};
+
+struct OpenFileTable {
+    std::mutex mutex;
+    std::vector<FileRecord*> records;
+};
+
+// Never destroyed: handles may still be open, and closed, while the process exits.
+OpenFileTable& OpenFiles()
+{
+    static OpenFileTable* table = new OpenFileTable;
+    return *table;
+}
+
+constexpr DWORD kKnownAccess = GENERIC_READ | GENERIC_WRITE;
+
+FileRecord* FindRecord(OpenFileTable& table, HANDLE handle)
+{
+    for (FileRecord* record : table.records)
+        if (record == handle) return record;
+    return nullptr;
+}
+
+bool Denies(DWORD access, DWORD share)
+{
+    return ((access & GENERIC_READ) && !(share & FILE_SHARE_READ)) ||
+           ((access & GENERIC_WRITE) && !(share & FILE_SHARE_WRITE));
+}
+
+bool IsWellFormedUtf16(std::u16string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+            ++i;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParentFolderExists(const std::string& path)
+{
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (parent.empty()) parent = ".";
+    struct stat status {};
+    return stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+int OpenRetrying(const char* path, int flags)
+{
+    int fd;
+    do {
+        fd = open(path, flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+HANDLE Refuse(DWORD code)
+{
+    SetLastError(code);
+    return INVALID_HANDLE_VALUE;
+}
+
+// Undoes an open that was refused after open(2) succeeded. A file that this call created is
+// removed again, but only while the path still names it and nobody has written to it.
+void Abandon(int fd, bool created, const std::string& path, const struct stat& opened)
+{
+    if (created) {
+        struct stat now {};
+        struct stat current {};
+        if (lstat(path.c_str(), &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino &&
+            fstat(fd, &current) == 0 && current.st_size == 0)
+            unlink(path.c_str());
+    }
+    close(fd);
+}
+
+bool TakeLock(int fd, LockKind kind, bool& refused)
+{
+    struct flock region {};
+    region.l_type = kind == LockKind::Write ? F_WRLCK : F_RDLCK;
+    region.l_whence = SEEK_SET;
+    region.l_start = 0;
+    region.l_len = 0;
+    refused = false;
+    if (fcntl(fd, F_OFD_SETLK, &region) == 0) return true;
+    // A lock of another open file description: a process that does not share. Any other failure
+    // means the file system has no locks, and the open goes on without one.
+    refused = errno == EAGAIN || errno == EACCES;
+    return false;
+}
+
+}  // namespace
+
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile)
+{
+    if (!path || (access & ~kKnownAccess) || disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING ||
+        (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)))
+        return Refuse(ERROR_INVALID_PARAMETER);
+    const std::u16string_view widePath(path);
+    if (widePath.empty()) return Refuse(ERROR_PATH_NOT_FOUND);
+    if (!IsWellFormedUtf16(widePath)) return Refuse(ERROR_INVALID_NAME);
+
+    try {
+        const std::string systemPath = Utf16ToUtf8(widePath);
+        auto record = std::make_unique<FileRecord>();
+        OpenFileTable& table = OpenFiles();
+        // The whole open runs under the table's lock, so that no other thread of this process
+        // opens the same file between the share check and the registration.
+        std::lock_guard guard(table.mutex);
+        table.records.reserve(table.records.size() + 1);
+
+        int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+        if ((access & GENERIC_READ) && (access & GENERIC_WRITE)) flags |= O_RDWR;
+        else if (access & GENERIC_WRITE) flags |= O_WRONLY;
+        else flags |= O_RDONLY;
+
+        // Nothing is opened with O_TRUNC or created over an existing file: the file is truncated
+        // only once the share rules allow the open.
+        int fd = -1;
+        bool created = false;
+        if (disposition == CREATE_NEW) {
+            fd = OpenRetrying(systemPath.c_str(), flags | O_CREAT | O_EXCL);
+            created = fd >= 0;
+        } else if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) {
+            for (int attempt = 0; attempt < 8; ++attempt) {
+                fd = OpenRetrying(systemPath.c_str(), flags);
+                if (fd >= 0 || errno != ENOENT) break;
+                fd = OpenRetrying(systemPath.c_str(), flags | O_CREAT | O_EXCL);
+                if (fd >= 0) {
+                    created = true;
+                    break;
+                }
+                if (errno != EEXIST) break;
+            }
+        } else {
+            fd = OpenRetrying(systemPath.c_str(), flags);
+        }
+        if (fd < 0) {
+            const int error = errno;
+            if ((error == ENOENT || error == ENOTDIR) && !ParentFolderExists(systemPath))
+                return Refuse(ERROR_PATH_NOT_FOUND);
+            return Refuse(ErrnoToError(error, ERROR_GEN_FAILURE));
+        }
+
+        struct stat status {};
+        if (fstat(fd, &status) != 0) {
+            const int error = errno;
+            close(fd);
+            return Refuse(ErrnoToError(error, ERROR_GEN_FAILURE));
+        }
+        if (S_ISDIR(status.st_mode)) {
+            close(fd);
+            return Refuse(ERROR_DIRECTORY);
+        }
+        const bool truncate = !created && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
+        if (truncate && !(access & GENERIC_WRITE)) {
+            Abandon(fd, created, systemPath, status);
+            return Refuse(ERROR_INVALID_PARAMETER);
+        }
+
+        bool coveredByOwnLock = false;
+        for (const FileRecord* held : table.records) {
+            if (held->device != status.st_dev || held->inode != status.st_ino) continue;
+            if (Denies(access, held->share) || Denies(held->access, shareMode)) {
+                Abandon(fd, created, systemPath, status);
+                return Refuse(ERROR_SHARING_VIOLATION);
+            }
+            if (held->lock == LockKind::Write && held->lockHeld) coveredByOwnLock = true;
+        }
+
+        record->fd = fd;
+        record->access = access;
+        record->share = shareMode;
+        record->device = status.st_dev;
+        record->inode = status.st_ino;
+        if (access & GENERIC_WRITE) record->lock = LockKind::Write;
+        else if (!(shareMode & FILE_SHARE_WRITE)) record->lock = LockKind::Read;
+        // Two writers of this process that share with each other cannot both hold a write lock
+        // (locks of separate open file descriptions conflict); the first one's lock covers both.
+        if (record->lock != LockKind::None && !(record->lock == LockKind::Write && coveredByOwnLock)) {
+            bool refused = false;
+            record->lockHeld = TakeLock(fd, record->lock, refused);
+            if (refused) {
+                Abandon(fd, created, systemPath, status);
+                return Refuse(ERROR_SHARING_VIOLATION);
+            }
+        }
+
+        if (truncate && S_ISREG(status.st_mode)) {
+            int result;
+            do {
+                result = ftruncate(fd, 0);
+            } while (result != 0 && errno == EINTR);
+            if (result != 0) {
+                const int error = errno;
+                close(fd);
+                return Refuse(ErrnoToError(error, ERROR_WRITE_FAULT));
+            }
+        }
+        // Only the open was to be free of waiting; reads and writes block as usual.
+        const int statusFlags = fcntl(fd, F_GETFL);
+        if (statusFlags >= 0) fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
+
+        table.records.push_back(record.get());
+        SetLastError((disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) && !created ? ERROR_ALREADY_EXISTS
+                                                                                               : ERROR_SUCCESS);
+        return record.release();
+    } catch (const std::bad_alloc&) {
+        return Refuse(ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
+
+BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped)
+{
+    if (read) *read = 0;
+    int fd = -1;
+    {
+        OpenFileTable& table = OpenFiles();
+        std::lock_guard guard(table.mutex);
+        const FileRecord* record = FindRecord(table, file);
+        if (!record) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (!(record->access & GENERIC_READ)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        fd = record->fd;
+    }
+    if (overlapped || (!buffer && toRead > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    ssize_t count;
+    do {
+        count = ::read(fd, buffer, toRead);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+        SetLastError(ErrnoToError(errno, ERROR_READ_FAULT));
+        return FALSE;
+    }
+    if (read) *read = static_cast<DWORD>(count);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, OVERLAPPED* overlapped)
+{
+    if (written) *written = 0;
+    int fd = -1;
+    {
+        OpenFileTable& table = OpenFiles();
+        std::lock_guard guard(table.mutex);
+        const FileRecord* record = FindRecord(table, file);
+        if (!record) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (!(record->access & GENERIC_WRITE)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        fd = record->fd;
+    }
+    if (overlapped || (!buffer && toWrite > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const auto* bytes = static_cast<const char*>(buffer);
+    DWORD done = 0;
+    while (done < toWrite) {
+        const ssize_t count = ::write(fd, bytes + done, toWrite - done);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            SetLastError(ErrnoToError(errno, ERROR_WRITE_FAULT));
+            if (written) *written = done;
+            return FALSE;
+        }
+        if (count == 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            if (written) *written = done;
+            return FALSE;
+        }
+        done += static_cast<DWORD>(count);
+    }
+    if (written) *written = done;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL CloseHandle(HANDLE handle)
+{
+    OpenFileTable& table = OpenFiles();
+    std::lock_guard guard(table.mutex);
+    FileRecord* record = FindRecord(table, handle);
+    if (!record) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::erase(table.records, record);
+    const std::unique_ptr<FileRecord> owned(record);
+    // Closing the descriptor releases its lock.
+    const bool closed = close(record->fd) == 0 || errno == EINTR;
+    const int error = errno;
+    if (record->lock == LockKind::Write && record->lockHeld) {
+        // Hand the write lock on to a writer of this process that it covered.
+        for (FileRecord* other : table.records) {
+            if (other->device != record->device || other->inode != record->inode) continue;
+            if (other->lock != LockKind::Write || other->lockHeld) continue;
+            bool refused = false;
+            other->lockHeld = TakeLock(other->fd, LockKind::Write, refused);
+            if (other->lockHeld) break;
+        }
+    }
+    if (!closed) {
+        SetLastError(ErrnoToError(error, ERROR_WRITE_FAULT));
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+ULONG InterlockedIncrement(std::atomic<ULONG>* value) { return value->fetch_add(1) + 1; }
+
+ULONG InterlockedDecrement(std::atomic<ULONG>* value) { return value->fetch_sub(1) - 1; }

@@ -1,0 +1,110 @@
+// The platform's file calls: open with a share mode, read, write, close, the calling thread's
+// last error with a text for it, and interlocked increment and decrement.
+//
+// Share modes between handles of this process follow the platform's rules exactly: an open is
+// refused with ERROR_SHARING_VIOLATION when it asks for an access that an open handle on the
+// same file does not share, or when an open handle has an access that the new share mode does
+// not allow. A file is the same file when its device and inode are the same, whatever its path.
+//
+// Across processes the share mode is carried by one open-file-description lock over the whole
+// file, which every cooperating process (a second instance of the program among them) honours:
+//   - a handle with GENERIC_WRITE takes a write lock, and its open fails with
+//     ERROR_SHARING_VIOLATION when another process holds any lock on the file;
+//   - any other handle whose share mode lacks FILE_SHARE_WRITE takes a read lock, and its open
+//     fails when another process holds a write lock;
+//   - a reader that shares writing takes no lock.
+// So a file held open by a handle that denies writing (FILE_SHARE_READ alone, say) cannot be
+// opened for writing by this process or by another. Across processes this is stricter than the
+// platform in one way: two writers never share a file, even when both allow it. Non-cooperating
+// programs are not stopped. On a file system without locks the open goes on without one.
+//
+// Every refusal happens before the file is changed: CREATE_ALWAYS and TRUNCATE_EXISTING truncate
+// only after the share rules and the lock have allowed the open, and a file that the refused open
+// had just created is removed again.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "platform/win/WinTypes.h"
+
+struct SECURITY_ATTRIBUTES;
+struct OVERLAPPED;
+
+inline constexpr DWORD GENERIC_READ = 0x80000000u;
+inline constexpr DWORD GENERIC_WRITE = 0x40000000u;
+
+inline constexpr DWORD FILE_SHARE_READ = 1;
+inline constexpr DWORD FILE_SHARE_WRITE = 2;
+inline constexpr DWORD FILE_SHARE_DELETE = 4;
+
+inline constexpr DWORD CREATE_NEW = 1;
+inline constexpr DWORD CREATE_ALWAYS = 2;
+inline constexpr DWORD OPEN_EXISTING = 3;
+inline constexpr DWORD OPEN_ALWAYS = 4;
+inline constexpr DWORD TRUNCATE_EXISTING = 5;
+
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+
+inline constexpr DWORD ERROR_SUCCESS = 0;
+inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+inline constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+inline constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
+inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
+inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
+inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr DWORD ERROR_WRITE_PROTECT = 19;
+inline constexpr DWORD ERROR_WRITE_FAULT = 29;
+inline constexpr DWORD ERROR_READ_FAULT = 30;
+inline constexpr DWORD ERROR_GEN_FAILURE = 31;
+inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+inline constexpr DWORD ERROR_HANDLE_DISK_FULL = 39;
+inline constexpr DWORD ERROR_FILE_EXISTS = 80;
+inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+inline constexpr DWORD ERROR_BROKEN_PIPE = 109;
+inline constexpr DWORD ERROR_DISK_FULL = 112;
+inline constexpr DWORD ERROR_INVALID_NAME = 123;
+inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr DWORD ERROR_DIRECTORY = 267;
+inline constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
+
+// Opens or creates the file at `path` (UTF-16; ill-formed text is refused with
+// ERROR_INVALID_NAME) with `access` GENERIC_READ and/or GENERIC_WRITE, a share mode of
+// FILE_SHARE_* bits and one of the five dispositions. Returns a handle that the caller owns and
+// gives back with CloseHandle, or INVALID_HANDLE_VALUE with the reason in GetLastError:
+// ERROR_SHARING_VIOLATION when the share rules refuse, ERROR_DIRECTORY for a folder,
+// ERROR_FILE_EXISTS for CREATE_NEW on an existing file, ERROR_INVALID_PARAMETER for other access
+// bits, an unknown disposition, or TRUNCATE_EXISTING / CREATE_ALWAYS on an existing file without
+// GENERIC_WRITE. On success CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS when the file
+// was there, ERROR_SUCCESS otherwise. A pipe or device opens without waiting for a peer.
+// `security`, `flagsAndAttributes` and `templateFile` are accepted and ignored.
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile);
+
+// Reads up to `toRead` bytes at the file's position in one call; TRUE with *read 0 at the end of
+// the file. *read (when not null) gets the count also on failure (0). FALSE with
+// ERROR_INVALID_HANDLE for a handle that is not open, ERROR_ACCESS_DENIED without GENERIC_READ,
+// ERROR_INVALID_PARAMETER when `overlapped` is not null.
+BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped);
+
+// Writes all `toWrite` bytes at the file's position; FALSE on the first failure (ERROR_DISK_FULL,
+// ERROR_WRITE_FAULT, ...) with the bytes written so far in *written (when not null). Errors as
+// for ReadFile, with GENERIC_WRITE in place of GENERIC_READ.
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, OVERLAPPED* overlapped);
+
+// Closes the file and gives up its share mode and lock; the handle is invalid afterwards. FALSE
+// with ERROR_INVALID_HANDLE for null, INVALID_HANDLE_VALUE or a handle already closed.
+BOOL CloseHandle(HANDLE handle);
+
+// The calling thread's last error, set by the calls above.
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
+// A sentence for an error code that a desktop user understands, for message boxes; a general
+// sentence naming the number for codes it does not know.
+std::u16string FormatErrorMessage(DWORD code);
+
+// Atomic increment and decrement; each returns the new value.
+ULONG InterlockedIncrement(std::atomic<ULONG>* value);
+ULONG InterlockedDecrement(std::atomic<ULONG>* value);

@@ -1,0 +1,121 @@
+// Command targets and message maps. A class's message map is a static table of entries chained
+// to its base class's map; a message goes to the first entry that matches, searching the class's
+// own map first. Entries call member functions through small generated thunks.
+#pragma once
+
+#include <new>
+
+#include "platform/framework/Object.h"
+#include "platform/win/WinUser.h"
+
+class CCmdTarget;
+struct MessageMapEntry;
+
+// Calls the entry's handler; TRUE when the message was handled, with the result in *result.
+using MessageThunk = BOOL (*)(CCmdTarget& target, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+struct MessageMapEntry {
+    UINT message;  // WM_*, or WM_REFLECT_BASE + WM_* for a message a parent hands back to its child
+    UINT code;     // the notification code of WM_NOTIFY or WM_COMMAND entries
+    UINT id;       // the first command or control id, 0 for window messages
+    UINT lastId;   // the last id of a range; equal to id for one command
+    MessageThunk thunk;
+};
+
+struct MessageMap {
+    const MessageMap* (*base)();
+    const MessageMapEntry* entries;  // ends with an entry whose thunk is null
+};
+
+// Reflected messages: a parent hands a child's notification back to the child's own object.
+inline constexpr UINT WM_REFLECT_BASE = 0xBC00;
+
+// Command notification codes of OnCmdMsg.
+inline constexpr int CN_COMMAND = 0;
+inline constexpr int CN_UPDATE_COMMAND_UI = -1;
+
+class CCmdUI;
+
+class CCmdTarget : public CObject {
+    DECLARE_DYNAMIC(CCmdTarget)
+
+public:
+    // Runs the handler of a command (code CN_COMMAND) or tells whether one exists (code
+    // CN_UPDATE_COMMAND_UI with `extra` a CCmdUI*); TRUE when this target has the command.
+    virtual BOOL OnCmdMsg(UINT id, int code, void* extra);
+
+    // Counted: the wait cursor shows while more begins than ends have been made.
+    void BeginWaitCursor();
+    void EndWaitCursor();
+
+    virtual const MessageMap* GetMessageMap() const;
+    // The first entry of this class's chain that matches, or null.
+    const MessageMapEntry* FindMessageEntry(UINT message, UINT code, UINT id) const;
+
+protected:
+    static const MessageMap* GetThisMessageMap();
+};
+
+#define DECLARE_MESSAGE_MAP()                        \
+protected:                                           \
+    static const MessageMap* GetThisMessageMap();    \
+    const MessageMap* GetMessageMap() const override;
+
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
+    const MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+    const MessageMap* theClass::GetThisMessageMap()                                   \
+    {                                                                                 \
+        using ThisClass = theClass;                                                   \
+        using TheBaseClass = baseClass;                                               \
+        static const MessageMapEntry entries[] = {
+
+#define END_MESSAGE_MAP()                                                     \
+    {0, 0, 0, 0, nullptr}};                                                   \
+    static const MessageMap map{&TheBaseClass::GetThisMessageMap, entries};   \
+    return &map;                                                              \
+    }
+
+// A command: WM_COMMAND with a menu, accelerator or button id; void handler().
+#define ON_COMMAND(id, memberFunction)                                                         \
+    {WM_COMMAND, static_cast<UINT>(CN_COMMAND), static_cast<UINT>(id), static_cast<UINT>(id),  \
+     [](CCmdTarget& target, UINT, WPARAM, LPARAM, LRESULT*) -> BOOL {                          \
+         static_cast<ThisClass&>(target).memberFunction();                                     \
+         return TRUE;                                                                          \
+     }},
+
+// A notification from a child control, handled by the parent: void handler(NMHDR*, LRESULT*).
+#define ON_NOTIFY(code, id, memberFunction)                                                          \
+    {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),               \
+     [](CCmdTarget& target, UINT, WPARAM, LPARAM lParam, LRESULT* result) -> BOOL {                  \
+         static_cast<ThisClass&>(target).memberFunction(reinterpret_cast<NMHDR*>(lParam), result);   \
+         return TRUE;                                                                                \
+     }},
+
+// A control's own notification, handed back by its parent: void handler(NMHDR*, LRESULT*).
+#define ON_NOTIFY_REFLECT(code, memberFunction)                                                      \
+    {WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0,                                     \
+     [](CCmdTarget& target, UINT, WPARAM, LPARAM lParam, LRESULT* result) -> BOOL {                  \
+         static_cast<ThisClass&>(target).memberFunction(reinterpret_cast<NMHDR*>(lParam), result);   \
+         return TRUE;                                                                                \
+     }},
+
+// WM_CREATE: int OnCreate(LPCREATESTRUCT), 0 to go on, -1 to fail the creation.
+#define ON_WM_CREATE()                                                                            \
+    {WM_CREATE, 0, 0, 0, [](CCmdTarget& target, UINT, WPARAM, LPARAM lParam, LRESULT* result) -> BOOL { \
+         *result = static_cast<ThisClass&>(target).OnCreate(reinterpret_cast<CREATESTRUCTW*>(lParam));  \
+         return TRUE;                                                                             \
+     }},
+
+// Turns the wait cursor on, and off again when it goes.
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+// Adds `delta` (1 or -1) to the application's wait-cursor count and tells the user interface when
+// the cursor comes or goes. Returns the new count, never below 0.
+int AfxDoWaitCursor(int delta);
+int AfxGetWaitCursorCount();

@@ -1,0 +1,20 @@
+// CCtrlView: a view whose window is a control of the given window class; the control draws
+// itself.
+#pragma once
+
+#include "platform/framework/View.h"
+
+class CCtrlView : public CView {
+    DECLARE_DYNAMIC(CCtrlView)
+
+public:
+    CCtrlView(LPCWSTR className, DWORD defaultStyle);
+
+    // Puts the control's class into the creation record and ORs in the default style.
+    BOOL PreCreateWindow(CREATESTRUCTW& create) override;
+    void OnDraw(CDC* dc) override;
+
+protected:
+    CString m_strClass;
+    DWORD m_dwDefaultStyle;
+};

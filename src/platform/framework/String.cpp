@@ -1,0 +1,153 @@
+#include "platform/framework/String.h"
+
+#include "platform/win/Unicode.h"
+
+std::string CString::ToUtf8() const { return Utf16ToUtf8(m_text); }
+
+CString CString::FromUtf8(std::string_view text) { return CString(Utf8ToUtf16(text)); }
+
+namespace {
+
+struct Spec {
+    bool left = false;
+    bool plus = false;
+    bool space = false;
+    bool zero = false;
+    bool alternate = false;
+    int width = 0;
+    int precision = -1;
+    bool narrow = false;
+};
+
+void Pad(std::u16string& out, std::u16string_view body, std::u16string_view prefix, const Spec& spec, bool zeroAllowed)
+{
+    const std::size_t length = body.size() + prefix.size();
+    const std::size_t fill = spec.width > 0 && static_cast<std::size_t>(spec.width) > length
+                                 ? static_cast<std::size_t>(spec.width) - length
+                                 : 0;
+    if (spec.left) {
+        out += prefix;
+        out += body;
+        out.append(fill, u' ');
+    } else if (spec.zero && zeroAllowed) {
+        out += prefix;
+        out.append(fill, u'0');
+        out += body;
+    } else {
+        out.append(fill, u' ');
+        out += prefix;
+        out += body;
+    }
+}
+
+std::u16string Digits(std::uint64_t value, unsigned base, bool upper, int precision)
+{
+    const char16_t* digitSet = upper ? u"0123456789ABCDEF" : u"0123456789abcdef";
+    std::u16string digits;
+    while (value != 0) {
+        digits.insert(digits.begin(), digitSet[value % base]);
+        value /= base;
+    }
+    const std::size_t minimum = precision < 0 ? 1 : static_cast<std::size_t>(precision);
+    if (digits.size() < minimum) digits.insert(0, minimum - digits.size(), u'0');
+    return digits;
+}
+
+}  // namespace
+
+std::u16string CString::FormatList(const WCHAR* format, const FormatArgument* arguments, std::size_t count)
+{
+    std::u16string out;
+    if (!format) return out;
+    std::size_t next = 0;
+    const FormatArgument none;
+    auto take = [&]() -> const FormatArgument& { return next < count ? arguments[next++] : none; };
+    auto asSigned = [](const FormatArgument& a) { return a.signedValue; };
+    auto asUnsigned = [](const FormatArgument& a) { return a.unsignedValue; };
+
+    for (const WCHAR* p = format; *p; ++p) {
+        if (*p != u'%') {
+            out.push_back(*p);
+            continue;
+        }
+        const WCHAR* start = p;
+        ++p;
+        if (*p == u'%') {
+            out.push_back(u'%');
+            continue;
+        }
+        Spec spec;
+        for (;; ++p) {
+            if (*p == u'-') spec.left = true;
+            else if (*p == u'+') spec.plus = true;
+            else if (*p == u' ') spec.space = true;
+            else if (*p == u'0') spec.zero = true;
+            else if (*p == u'#') spec.alternate = true;
+            else break;
+        }
+        if (*p == u'*') {
+            spec.width = static_cast<int>(asSigned(take()));
+            if (spec.width < 0) { spec.left = true; spec.width = -spec.width; }
+            ++p;
+        } else {
+            while (*p >= u'0' && *p <= u'9') spec.width = spec.width * 10 + (*p++ - u'0');
+        }
+        if (*p == u'.') {
+            ++p;
+            spec.precision = 0;
+            if (*p == u'*') {
+                spec.precision = static_cast<int>(asSigned(take()));
+                ++p;
+            } else {
+                while (*p >= u'0' && *p <= u'9') spec.precision = spec.precision * 10 + (*p++ - u'0');
+            }
+        }
+        // Length modifiers carry no meaning here: every integer argument keeps its own type.
+        while (*p == u'h' || *p == u'l' || *p == u'L' || *p == u'I' || *p == u'q' || *p == u'z' || *p == u'j' ||
+               *p == u'6' || *p == u'4' || *p == u'3' || *p == u'2') {
+            if (*p == u'h') spec.narrow = true;
+            ++p;
+        }
+        switch (*p) {
+        case u'd':
+        case u'i': {
+            const std::int64_t value = asSigned(take());
+            const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+            std::u16string sign = value < 0 ? u"-" : spec.plus ? u"+" : spec.space ? u" " : u"";
+            Pad(out, Digits(magnitude, 10, false, spec.precision), sign, spec, spec.precision < 0);
+            break;
+        }
+        case u'u':
+        case u'x':
+        case u'X': {
+            const std::uint64_t value = asUnsigned(take());
+            const unsigned base = *p == u'u' ? 10 : 16;
+            std::u16string prefix = spec.alternate && base == 16 && value != 0 ? (*p == u'X' ? u"0X" : u"0x") : u"";
+            Pad(out, Digits(value, base, *p == u'X', spec.precision), prefix, spec, spec.precision < 0);
+            break;
+        }
+        case u'c': {
+            const char16_t character = static_cast<char16_t>(asUnsigned(take()));
+            Pad(out, std::u16string_view(&character, 1), u"", spec, false);
+            break;
+        }
+        case u's':
+        case u'S': {
+            const FormatArgument& argument = take();
+            std::u16string text;
+            if (argument.kind == FormatArgument::Kind::Wide && argument.wide) text = argument.wide;
+            else if (argument.kind == FormatArgument::Kind::Narrow && argument.narrow) text = Utf8ToUtf16(argument.narrow);
+            if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision))
+                text.resize(static_cast<std::size_t>(spec.precision));
+            Pad(out, text, u"", spec, false);
+            break;
+        }
+        default:
+            // An unknown conversion is copied as it stands.
+            out.append(start, p + (*p ? 1 : 0));
+            if (!*p) return out;
+            break;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,109 @@
+#include "platform/framework/TreeCtrl.h"
+
+#include <vector>
+
+HTREEITEM CTreeCtrl::InsertItem(UINT mask, LPCWSTR text, int image, int selectedImage, UINT state, UINT stateMask,
+                                LPARAM data, HTREEITEM parent, HTREEITEM insertAfter) const
+{
+    TVINSERTSTRUCTW insert{};
+    insert.hParent = parent;
+    insert.hInsertAfter = insertAfter;
+    insert.item.mask = mask;
+    insert.item.pszText = const_cast<LPWSTR>(text);
+    insert.item.iImage = image;
+    insert.item.iSelectedImage = selectedImage;
+    insert.item.state = state;
+    insert.item.stateMask = stateMask;
+    insert.item.lParam = data;
+    return reinterpret_cast<HTREEITEM>(SendMessageW(m_hWnd, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+
+BOOL CTreeCtrl::SetItemData(HTREEITEM item, DWORD_PTR data) const
+{
+    TVITEMW fields{};
+    fields.mask = TVIF_PARAM;
+    fields.hItem = item;
+    fields.lParam = static_cast<LPARAM>(data);
+    return static_cast<BOOL>(SendMessageW(m_hWnd, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&fields)));
+}
+
+DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM item) const
+{
+    TVITEMW fields{};
+    fields.mask = TVIF_PARAM;
+    fields.hItem = item;
+    if (!SendMessageW(m_hWnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&fields))) return 0;
+    return static_cast<DWORD_PTR>(fields.lParam);
+}
+
+CString CTreeCtrl::GetItemText(HTREEITEM item) const
+{
+    // The control cuts a label to the buffer it is given: grow the buffer until the label fits.
+    std::vector<WCHAR> buffer(256);
+    for (;;) {
+        TVITEMW fields{};
+        fields.mask = TVIF_TEXT;
+        fields.hItem = item;
+        fields.pszText = buffer.data();
+        fields.cchTextMax = static_cast<int>(buffer.size());
+        buffer[0] = u'\0';
+        if (!SendMessageW(m_hWnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&fields))) return CString();
+        const std::size_t length = std::char_traits<WCHAR>::length(fields.pszText);
+        if (length + 1 < buffer.size() || buffer.size() > (1u << 30)) return CString(fields.pszText, static_cast<int>(length));
+        buffer.resize(buffer.size() * 4);
+    }
+}
+
+BOOL CTreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selectedImage) const
+{
+    TVITEMW fields{};
+    fields.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    fields.hItem = item;
+    if (!SendMessageW(m_hWnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&fields))) return FALSE;
+    image = fields.iImage;
+    selectedImage = fields.iSelectedImage;
+    return TRUE;
+}
+
+UINT CTreeCtrl::GetItemState(HTREEITEM item, UINT stateMask) const
+{
+    TVITEMW fields{};
+    fields.mask = TVIF_STATE;
+    fields.hItem = item;
+    fields.stateMask = stateMask;
+    if (!SendMessageW(m_hWnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&fields))) return 0;
+    return fields.state & stateMask;
+}
+
+HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM item, UINT code) const
+{
+    return reinterpret_cast<HTREEITEM>(SendMessageW(m_hWnd, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+}
+
+BOOL CTreeCtrl::Expand(HTREEITEM item, UINT action) const
+{
+    return static_cast<BOOL>(SendMessageW(m_hWnd, TVM_EXPAND, action, reinterpret_cast<LPARAM>(item)));
+}
+
+BOOL CTreeCtrl::SelectItem(HTREEITEM item) const
+{
+    return static_cast<BOOL>(SendMessageW(m_hWnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)));
+}
+
+BOOL CTreeCtrl::DeleteItem(HTREEITEM item) const
+{
+    return static_cast<BOOL>(SendMessageW(m_hWnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item)));
+}
+
+UINT CTreeCtrl::GetCount() const { return static_cast<UINT>(SendMessageW(m_hWnd, TVM_GETCOUNT, 0, 0)); }
+
+HIMAGELIST CTreeCtrl::SetImageList(HIMAGELIST list, int kind) const
+{
+    return reinterpret_cast<HIMAGELIST>(SendMessageW(m_hWnd, TVM_SETIMAGELIST, static_cast<WPARAM>(kind),
+                                                     reinterpret_cast<LPARAM>(list)));
+}
+
+HIMAGELIST CTreeCtrl::GetImageList(int kind) const
+{
+    return reinterpret_cast<HIMAGELIST>(SendMessageW(m_hWnd, TVM_GETIMAGELIST, static_cast<WPARAM>(kind), 0));
+}

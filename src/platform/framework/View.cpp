@@ -1,0 +1,7 @@
+#include "platform/framework/View.h"
+
+IMPLEMENT_DYNAMIC(CView, CWnd)
+
+void CView::OnInitialUpdate() {}
+
+void CView::PostNcDestroy() { delete this; }

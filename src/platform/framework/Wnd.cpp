@@ -1,0 +1,198 @@
+#include "platform/framework/Wnd.h"
+
+#include <unordered_map>
+
+#include "platform/framework/UserInterface.h"
+
+IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
+
+namespace {
+
+std::unordered_map<HWND, CWnd*>& AttachedWindows()
+{
+    static std::unordered_map<HWND, CWnd*> windows;
+    return windows;
+}
+
+void RegisterFrameworkWindowClass()
+{
+    static const bool registered = [] {
+        const WNDCLASSW windowClass{0, &DefWindowProcW, kFrameworkWindowClass};
+        return RegisterClassW(&windowClass) != FALSE;
+    }();
+    (void)registered;
+}
+
+}  // namespace
+
+CWnd::~CWnd()
+{
+    // The object is half gone: give the window its own procedure back before destroying it, so
+    // that no message reaches this object again.
+    if (HWND window = m_hWnd) {
+        if (m_windowProcedure) SetWindowLongPtrW(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m_windowProcedure));
+        Detach();
+        ::DestroyWindow(window);
+    }
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND window)
+{
+    auto& windows = AttachedWindows();
+    auto found = windows.find(window);
+    return found == windows.end() ? nullptr : found->second;
+}
+
+void CWnd::AttachWhileCreating(HWND window, void* object)
+{
+    auto* self = static_cast<CWnd*>(object);
+    self->m_hWnd = window;
+    AttachedWindows()[window] = self;
+    self->m_windowProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::FrameworkWindowProcedure)));
+}
+
+void CWnd::Detach()
+{
+    if (!m_hWnd) return;
+    AttachedWindows().erase(m_hWnd);
+    m_hWnd = nullptr;
+}
+
+LRESULT CWnd::FrameworkWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* self = FromHandlePermanent(window);
+    if (!self) return DefWindowProcW(window, message, wParam, lParam);
+    const CurrentMessage saved = self->m_current;
+    self->m_current = {message, wParam, lParam};
+    const LRESULT result = self->WindowProc(message, wParam, lParam);
+    self->m_current = saved;
+    if (message == WM_NCDESTROY) {
+        self->Detach();
+        self->PostNcDestroy();
+    }
+    return result;
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
+                    CWnd* parent, UINT id, LPVOID param)
+{
+    RegisterFrameworkWindowClass();
+    CREATESTRUCTW create{param,
+                         nullptr,
+                         reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+                         parent ? parent->m_hWnd : nullptr,
+                         rect.bottom - rect.top,
+                         rect.right - rect.left,
+                         rect.top,
+                         rect.left,
+                         static_cast<LONG>(style),
+                         windowName,
+                         className ? className : kFrameworkWindowClass,
+                         exStyle};
+    if (!PreCreateWindow(create)) {
+        PostNcDestroy();
+        return FALSE;
+    }
+    SetWindowCreationHook(&CWnd::AttachWhileCreating, this);
+    HWND window = CreateWindowExW(create.dwExStyle, create.lpszClass, create.lpszName, static_cast<DWORD>(create.style),
+                                  create.x, create.y, create.cx, create.cy, create.hwndParent, create.hMenu,
+                                  create.hInstance, create.lpCreateParams);
+    SetWindowCreationHook(nullptr, nullptr);
+    return window ? TRUE : FALSE;
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE;
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return ::SendMessageW(m_hWnd, message, wParam, lParam);
+}
+
+int CWnd::MessageBox(LPCWSTR text, LPCWSTR caption, UINT type) const
+{
+    return AfxShowMessageBox(m_hWnd, CString(text), CString(caption), type);
+}
+
+CWnd* CWnd::GetParent() const { return FromHandlePermanent(::GetParent(m_hWnd)); }
+
+DWORD CWnd::GetStyle() const { return static_cast<DWORD>(GetWindowLongPtrW(m_hWnd, GWL_STYLE)); }
+
+DWORD CWnd::GetExStyle() const { return static_cast<DWORD>(GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE)); }
+
+BOOL CWnd::ShowWindow(int showCommand) { return ::ShowWindow(m_hWnd, showCommand); }
+
+void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
+
+void CWnd::SetWindowText(LPCWSTR text) { SetWindowTextW(m_hWnd, text); }
+
+CString CWnd::GetWindowText() const { return CString(GetWindowTextPointer(m_hWnd)); }
+
+int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
+
+BOOL CWnd::PreCreateWindow(CREATESTRUCTW&) { return TRUE; }
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+    return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message == WM_COMMAND) {
+        if (!OnCommand(wParam, lParam)) return FALSE;
+        *result = 1;
+        return TRUE;
+    }
+    if (message == WM_NOTIFY) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        return header ? OnNotify(wParam, lParam, result) : FALSE;
+    }
+    const MessageMapEntry* entry = FindMessageEntry(message, 0, 0);
+    return entry ? entry->thunk(*this, message, wParam, lParam, result) : FALSE;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
+{
+    return OnCmdMsg(LOWORD(wParam), CN_COMMAND, nullptr);
+}
+
+BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (CWnd* child = FromHandlePermanent(header->hwndFrom); child && child != this &&
+                                                              child->OnChildNotify(WM_NOTIFY, wParam, lParam, result))
+        return TRUE;
+    const MessageMapEntry* entry = FindMessageEntry(WM_NOTIFY, header->code, static_cast<UINT>(header->idFrom));
+    return entry ? entry->thunk(*this, WM_NOTIFY, wParam, lParam, result) : FALSE;
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    return ReflectChildNotify(message, wParam, lParam, result);
+}
+
+BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message != WM_NOTIFY) return FALSE;
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    const MessageMapEntry* entry = FindMessageEntry(WM_REFLECT_BASE + WM_NOTIFY, header->code, 0);
+    return entry ? entry->thunk(*this, WM_REFLECT_BASE + WM_NOTIFY, wParam, lParam, result) : FALSE;
+}
+
+int CWnd::OnCreate(CREATESTRUCTW*) { return static_cast<int>(Default()); }
+
+LRESULT CWnd::Default() { return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam); }
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return m_windowProcedure ? CallWindowProcW(m_windowProcedure, m_hWnd, message, wParam, lParam)
+                             : DefWindowProcW(m_hWnd, message, wParam, lParam);
+}
+
+void CWnd::PostNcDestroy() {}

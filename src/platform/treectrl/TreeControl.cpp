@@ -1,0 +1,454 @@
+#include "platform/treectrl/TreeControl.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr UINT kNotifyItemMask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+// TVIS_SELECTED follows the caret and is not set by callers.
+constexpr UINT kSettableStates = 0xFFFFu & ~TVIS_SELECTED;
+
+}  // namespace
+
+CTreeControl::CTreeControl(HWND window) : m_window(window) {}
+
+bool CTreeControl::ResolveParent(HTREEITEM parent, Slot& slot) const
+{
+    if (!parent || parent == TVI_ROOT) {
+        slot = CTreeItemStore::kRootSlot;
+        return true;
+    }
+    slot = m_items.Resolve(parent);
+    return slot != CTreeItemStore::kNone;
+}
+
+HTREEITEM CTreeControl::InsertItem(const TVINSERTSTRUCTW* insert)
+{
+    if (!insert || m_deleting) return nullptr;
+    Slot parent = CTreeItemStore::kRootSlot;
+    if (!ResolveParent(insert->hParent, parent)) return nullptr;
+
+    Slot previous = CTreeItemStore::kNone;
+    if (insert->hInsertAfter == TVI_LAST) {
+        previous = m_items.At(parent).lastChild;
+    } else if (insert->hInsertAfter != TVI_FIRST) {
+        previous = m_items.Resolve(insert->hInsertAfter);
+        if (previous == CTreeItemStore::kNone || m_items.At(previous).parent != parent) return nullptr;
+    }
+
+    const TVITEMW& fields = insert->item;
+    std::u16string_view label;
+    if ((fields.mask & TVIF_TEXT) && fields.pszText) {
+        if (fields.pszText == LPSTR_TEXTCALLBACKW) return nullptr;
+        label = fields.pszText;
+    }
+    const Slot slot = m_items.Allocate(label);
+    if (slot == CTreeItemStore::kNone) return nullptr;
+
+    CTreeItemStore::Record& record = m_items.At(slot);
+    if (fields.mask & TVIF_IMAGE) record.image = fields.iImage;
+    if (fields.mask & TVIF_SELECTEDIMAGE) record.selectedImage = fields.iSelectedImage;
+    if (fields.mask & TVIF_PARAM) record.data = fields.lParam;
+    if (fields.mask & TVIF_STATE) record.state = static_cast<std::uint16_t>(fields.state & fields.stateMask & kSettableStates);
+
+    const bool append = previous == m_items.At(parent).lastChild;
+    int row = 0;
+    const bool reportAfter = m_observer && NoteInsert(slot, parent, previous, append, row);
+    m_items.Link(slot, parent, previous);
+    if (reportAfter) m_observer->OnItemsInserted(m_items.HandleOf(parent), row, 1);
+    return m_items.HandleOf(slot);
+}
+
+bool CTreeControl::NoteInsert(Slot slot, Slot parent, Slot previous, bool append, int& row)
+{
+    // Below a row the observer has not heard of, or appended to the gathered range: it comes
+    // with that range.
+    CTreeItemStore::Record& record = m_items.At(slot);
+    if (parent != CTreeItemStore::kRootSlot && IsPending(parent)) {
+        record.flags |= CTreeItemStore::kPending;
+        return false;
+    }
+    if (append && m_pendingCount > 0 && m_pendingParent == parent) {
+        record.flags |= CTreeItemStore::kPending;
+        ++m_pendingCount;
+        return false;
+    }
+    FlushPending();
+    if (append) {
+        record.flags |= CTreeItemStore::kPending;
+        m_pendingParent = parent;
+        m_pendingCount = 1;
+        return false;
+    }
+    row = previous == CTreeItemStore::kNone ? 0 : static_cast<int>(m_items.RowOf(previous)) + 1;
+    m_observer->OnItemsInserting(m_items.HandleOf(parent), row, 1);
+    return true;
+}
+
+void CTreeControl::FlushPending()
+{
+    if (!m_observer || m_pendingCount == 0) return;
+    const HTREEITEM parent = m_items.HandleOf(m_pendingParent);
+    const auto count = static_cast<int>(m_pendingCount);
+    const int first = static_cast<int>(m_items.At(m_pendingParent).childCount - m_pendingCount);
+    m_observer->OnItemsInserting(parent, first, count);
+    ClearPendingFlags();
+    m_observer->OnItemsInserted(parent, first, count);
+}
+
+void CTreeControl::ClearPendingFlags()
+{
+    if (m_pendingCount == 0) return;
+    Slot child = m_items.At(m_pendingParent).lastChild;
+    for (std::uint32_t steps = 1; steps < m_pendingCount; ++steps) child = m_items.At(child).previous;
+    for (; child != CTreeItemStore::kNone; child = m_items.At(child).next) {
+        for (Slot slot = child; slot != CTreeItemStore::kNone; slot = m_items.NextInSubtree(slot, child))
+            m_items.At(slot).flags &= static_cast<std::uint8_t>(~CTreeItemStore::kPending);
+    }
+    m_pendingCount = 0;
+}
+
+std::uint32_t CTreeControl::ReportedChildCount(Slot parent) const
+{
+    if (parent != CTreeItemStore::kRootSlot && IsPending(parent)) return 0;
+    const std::uint32_t count = m_items.At(parent).childCount;
+    return parent == m_pendingParent ? count - m_pendingCount : count;
+}
+
+BOOL CTreeControl::DeleteItem(HTREEITEM item)
+{
+    if (m_deleting) return FALSE;
+    if (!item || item == TVI_ROOT) {
+        DeleteSubtree(CTreeItemStore::kRootSlot, true);
+        return TRUE;
+    }
+    const Slot slot = m_items.Resolve(item);
+    if (slot == CTreeItemStore::kNone) return FALSE;
+    DeleteSubtree(slot, false);
+    return TRUE;
+}
+
+void CTreeControl::DeleteSubtree(Slot top, bool keepTop)
+{
+    HTREEITEM reportParent = nullptr;
+    int reportRow = 0;
+    int reportCount = 0;
+    if (m_observer && (keepTop || !IsPending(top))) {
+        FlushPending();
+        if (keepTop) {
+            reportParent = m_items.HandleOf(top);
+            reportCount = static_cast<int>(m_items.At(top).childCount);
+        } else {
+            reportParent = m_items.HandleOf(m_items.At(top).parent);
+            reportRow = static_cast<int>(m_items.RowOf(top));
+            reportCount = 1;
+        }
+        if (reportCount > 0) m_observer->OnItemsRemoving(reportParent, reportRow, reportCount);
+    }
+
+    // Children before parents, by walking down to a leaf, deleting it and climbing back: each
+    // item is reached once from above and once from its last child, with no stack.
+    const HTREEITEM caret = m_items.HandleOf(m_caret);
+    bool caretLost = false;
+    ++m_deleting;
+    Slot current = top;
+    for (;;) {
+        const CTreeItemStore::Record& record = m_items.At(current);
+        if (record.firstChild != CTreeItemStore::kNone) {
+            current = record.firstChild;
+            continue;
+        }
+        if (current == top && keepTop) break;
+        Notify(TVN_DELETEITEMW, 0, current, CTreeItemStore::kNone);
+        const Slot parent = record.parent;
+        if (IsPending(current) && parent == m_pendingParent) --m_pendingCount;
+        if (current == m_caret) {
+            m_caret = CTreeItemStore::kNone;
+            caretLost = true;
+        }
+        m_items.Unlink(current);
+        m_items.Free(current);
+        if (current == top) break;
+        current = parent;
+    }
+    --m_deleting;
+
+    if (reportCount > 0 && m_observer) m_observer->OnItemsRemoved(reportParent, reportRow, reportCount);
+    if (caretLost && m_observer) {
+        FlushPending();
+        m_observer->OnSelectionChanged(caret, nullptr);
+    }
+}
+
+BOOL CTreeControl::Expand(HTREEITEM item, UINT action)
+{
+    if (m_deleting || m_expanding) return FALSE;
+    Slot slot = m_items.Resolve(item);
+    if (slot == CTreeItemStore::kNone) return FALSE;
+    const UINT state = m_items.At(slot).state;
+    const bool expanded = (state & TVIS_EXPANDED) != 0;
+    const bool expandedOnce = (state & TVIS_EXPANDEDONCE) != 0;
+    if (action == TVE_TOGGLE) action = expanded ? TVE_COLLAPSE : TVE_EXPAND;
+    if (action == TVE_EXPAND) {
+        if (expandedOnce && expanded) return TRUE;
+        if (expandedOnce && m_items.At(slot).childCount == 0) return FALSE;
+    } else if (action == TVE_COLLAPSE) {
+        if (!expanded) return TRUE;
+    } else {
+        return FALSE;
+    }
+
+    m_expanding = true;
+    const LRESULT refused = Notify(TVN_ITEMEXPANDINGW, action, CTreeItemStore::kNone, slot);
+    m_expanding = false;
+    // The handler may have deleted the item, or destroyed the whole window.
+    slot = m_items.Resolve(item);
+    if (slot == CTreeItemStore::kNone || refused != 0) return FALSE;
+
+    CTreeItemStore::Record& record = m_items.At(slot);
+    const bool expanding = action == TVE_EXPAND;
+    if (expanding) {
+        record.state |= TVIS_EXPANDEDONCE;
+        if (record.childCount == 0) return FALSE;
+    }
+    const bool changed = ((record.state & TVIS_EXPANDED) != 0) != expanding;
+    if (expanding) record.state |= TVIS_EXPANDED;
+    else record.state &= static_cast<std::uint16_t>(~TVIS_EXPANDED);
+    if (changed && m_observer) {
+        FlushPending();
+        m_observer->OnItemExpandedChanged(item, expanding);
+    }
+    m_expanding = true;
+    Notify(TVN_ITEMEXPANDEDW, action, CTreeItemStore::kNone, slot);
+    m_expanding = false;
+    return TRUE;
+}
+
+HTREEITEM CTreeControl::GetNextItem(HTREEITEM item, UINT relation) const
+{
+    if (relation == TVGN_ROOT) return m_items.HandleOf(m_items.At(CTreeItemStore::kRootSlot).firstChild);
+    if (relation == TVGN_CARET) return m_items.HandleOf(m_caret);
+    if (relation == TVGN_CHILD) {
+        Slot parent = CTreeItemStore::kRootSlot;
+        return ResolveParent(item, parent) ? m_items.HandleOf(m_items.At(parent).firstChild) : nullptr;
+    }
+    const Slot slot = m_items.Resolve(item);
+    if (slot == CTreeItemStore::kNone) return nullptr;
+    const CTreeItemStore::Record& record = m_items.At(slot);
+    switch (relation) {
+    case TVGN_NEXT: return m_items.HandleOf(record.next);
+    case TVGN_PREVIOUS: return m_items.HandleOf(record.previous);
+    case TVGN_PARENT: return m_items.HandleOf(record.parent);
+    default: return nullptr;
+    }
+}
+
+BOOL CTreeControl::SelectItem(UINT relation, HTREEITEM item)
+{
+    if (relation != TVGN_CARET || m_deleting || m_selecting) return FALSE;
+    Slot slot = CTreeItemStore::kNone;
+    if (item) {
+        slot = m_items.Resolve(item);
+        if (slot == CTreeItemStore::kNone) return FALSE;
+    }
+    if (slot == m_caret) return TRUE;
+    const Slot previous = m_caret;
+    if (previous != CTreeItemStore::kNone) m_items.At(previous).state &= static_cast<std::uint16_t>(~TVIS_SELECTED);
+    if (slot != CTreeItemStore::kNone) m_items.At(slot).state |= TVIS_SELECTED;
+    m_caret = slot;
+    if (m_observer) {
+        FlushPending();
+        m_observer->OnSelectionChanged(m_items.HandleOf(previous), m_items.HandleOf(slot));
+    }
+    m_selecting = true;
+    Notify(TVN_SELCHANGEDW, TVC_UNKNOWN, previous, slot);
+    m_selecting = false;
+    return TRUE;
+}
+
+BOOL CTreeControl::GetItem(TVITEMW* item) const
+{
+    if (!item) return FALSE;
+    const Slot slot = m_items.Resolve(item->hItem);
+    if (slot == CTreeItemStore::kNone) return FALSE;
+    const CTreeItemStore::Record& record = m_items.At(slot);
+    if ((item->mask & TVIF_TEXT) && item->pszText && item->cchTextMax > 0) {
+        const std::u16string_view label = m_items.LabelOf(slot);
+        const std::size_t length = std::min<std::size_t>(label.size(), static_cast<std::size_t>(item->cchTextMax) - 1);
+        std::copy_n(label.data(), length, item->pszText);
+        item->pszText[length] = u'\0';
+    }
+    if (item->mask & TVIF_IMAGE) item->iImage = record.image;
+    if (item->mask & TVIF_SELECTEDIMAGE) item->iSelectedImage = record.selectedImage;
+    if (item->mask & TVIF_PARAM) item->lParam = record.data;
+    if (item->mask & TVIF_STATE) item->state = record.state & item->stateMask;
+    if (item->mask & TVIF_CHILDREN) item->cChildren = record.childCount > 0 ? 1 : 0;
+    return TRUE;
+}
+
+BOOL CTreeControl::SetItem(const TVITEMW* item)
+{
+    if (!item) return FALSE;
+    const Slot slot = m_items.Resolve(item->hItem);
+    if (slot == CTreeItemStore::kNone) return FALSE;
+    CTreeItemStore::Record& record = m_items.At(slot);
+    bool changed = false;
+    if (item->mask & TVIF_TEXT) {
+        if (item->pszText == LPSTR_TEXTCALLBACKW) return FALSE;
+        const std::u16string_view label = item->pszText ? std::u16string_view(item->pszText) : std::u16string_view();
+        if (label != m_items.LabelOf(slot)) {
+            if (!m_items.SetLabel(slot, label)) return FALSE;
+            changed = true;
+        }
+    }
+    if ((item->mask & TVIF_IMAGE) && record.image != item->iImage) {
+        record.image = item->iImage;
+        changed = true;
+    }
+    if ((item->mask & TVIF_SELECTEDIMAGE) && record.selectedImage != item->iSelectedImage) {
+        record.selectedImage = item->iSelectedImage;
+        changed = true;
+    }
+    if (item->mask & TVIF_PARAM) record.data = item->lParam;
+    bool expandedChanged = false;
+    if (item->mask & TVIF_STATE) {
+        const UINT mask = item->stateMask & kSettableStates;
+        const auto state = static_cast<std::uint16_t>((record.state & ~mask) | (item->state & mask));
+        expandedChanged = ((state ^ record.state) & TVIS_EXPANDED) != 0;
+        changed = changed || state != record.state;
+        record.state = state;
+    }
+    if (m_observer && !m_deleting && !IsPending(slot)) {
+        if (changed || expandedChanged) FlushPending();
+        const HTREEITEM handle = m_items.HandleOf(slot);
+        if (changed) m_observer->OnItemChanged(handle);
+        if (expandedChanged) m_observer->OnItemExpandedChanged(handle, (record.state & TVIS_EXPANDED) != 0);
+    }
+    return TRUE;
+}
+
+HIMAGELIST CTreeControl::SetImageList(int kind, HIMAGELIST imageList)
+{
+    if (kind != TVSIL_NORMAL) return nullptr;
+    const HIMAGELIST previous = m_imageList;
+    m_imageList = imageList;
+    if (previous != imageList && m_observer) {
+        FlushPending();
+        m_observer->OnImageListChanged(imageList);
+    }
+    return previous;
+}
+
+HIMAGELIST CTreeControl::GetImageList(int kind) const { return kind == TVSIL_NORMAL ? m_imageList : nullptr; }
+
+bool CTreeControl::LeaveMessage()
+{
+    if (--m_messageDepth > 0) return false;
+    if (m_orphaned) return true;
+    FlushPending();
+    return false;
+}
+
+void CTreeControl::Orphan()
+{
+    if (!m_deleting) DeleteSubtree(CTreeItemStore::kRootSlot, true);
+    if (m_observer) {
+        FlushPending();
+        ITreeObserver* observer = m_observer;
+        m_observer = nullptr;
+        observer->OnControlDestroyed();
+    }
+    m_orphaned = true;
+}
+
+void CTreeControl::SetObserver(ITreeObserver* observer)
+{
+    ClearPendingFlags();
+    m_observer = observer;
+}
+
+LRESULT CTreeControl::Notify(UINT code, UINT action, Slot oldSlot, Slot newSlot)
+{
+    const HWND parent = GetParent(m_window);
+    if (!parent) return 0;
+    NMTREEVIEWW notification{};
+    notification.hdr.hwndFrom = m_window;
+    notification.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(m_window));
+    notification.hdr.code = code;
+    notification.action = action;
+    if (oldSlot != CTreeItemStore::kNone) FillNotifyItem(notification.itemOld, oldSlot);
+    if (newSlot != CTreeItemStore::kNone) FillNotifyItem(notification.itemNew, newSlot);
+    return SendMessageW(parent, WM_NOTIFY, notification.hdr.idFrom, reinterpret_cast<LPARAM>(&notification));
+}
+
+void CTreeControl::FillNotifyItem(TVITEMW& item, Slot slot) const
+{
+    const CTreeItemStore::Record& record = m_items.At(slot);
+    item.mask = kNotifyItemMask;
+    item.hItem = m_items.HandleOf(slot);
+    item.state = record.state;
+    item.stateMask = 0xFFFF;
+    item.iImage = record.image;
+    item.iSelectedImage = record.selectedImage;
+    item.lParam = record.data;
+}
+
+int CTreeControl::ChildCount(HTREEITEM parent) const
+{
+    Slot slot = CTreeItemStore::kRootSlot;
+    return ResolveParent(parent, slot) ? static_cast<int>(ReportedChildCount(slot)) : 0;
+}
+
+HTREEITEM CTreeControl::ChildAt(HTREEITEM parent, int row) const
+{
+    Slot slot = CTreeItemStore::kRootSlot;
+    if (!ResolveParent(parent, slot) || row < 0 || static_cast<std::uint32_t>(row) >= ReportedChildCount(slot))
+        return nullptr;
+    return m_items.HandleOf(m_items.ChildAt(slot, static_cast<std::uint32_t>(row)));
+}
+
+int CTreeControl::RowOf(HTREEITEM item) const
+{
+    const Slot slot = m_items.Resolve(item);
+    if (slot == CTreeItemStore::kNone || IsPending(slot)) return -1;
+    return static_cast<int>(m_items.RowOf(slot));
+}
+
+HTREEITEM CTreeControl::ParentOf(HTREEITEM item) const
+{
+    const Slot slot = m_items.Resolve(item);
+    return slot == CTreeItemStore::kNone ? nullptr : m_items.HandleOf(m_items.At(slot).parent);
+}
+
+std::u16string_view CTreeControl::LabelOf(HTREEITEM item) const
+{
+    const Slot slot = m_items.Resolve(item);
+    return slot == CTreeItemStore::kNone ? std::u16string_view() : m_items.LabelOf(slot);
+}
+
+int CTreeControl::ImageOf(HTREEITEM item) const
+{
+    const Slot slot = m_items.Resolve(item);
+    return slot == CTreeItemStore::kNone ? 0 : m_items.At(slot).image;
+}
+
+int CTreeControl::SelectedImageOf(HTREEITEM item) const
+{
+    const Slot slot = m_items.Resolve(item);
+    return slot == CTreeItemStore::kNone ? 0 : m_items.At(slot).selectedImage;
+}
+
+UINT CTreeControl::StateOf(HTREEITEM item) const
+{
+    const Slot slot = m_items.Resolve(item);
+    return slot == CTreeItemStore::kNone ? 0 : m_items.At(slot).state;
+}
+
+bool CTreeControl::ShowsExpandButton(HTREEITEM item) const
+{
+    const DWORD style = Style();
+    if (!(style & TVS_HASBUTTONS) || !IsItem(item) || !HasChildren(item)) return false;
+    return ParentOf(item) != nullptr || (style & TVS_LINESATROOT) != 0;
+}
+
+DWORD CTreeControl::Style() const { return static_cast<DWORD>(GetWindowLongPtrW(m_window, GWL_STYLE)); }

@@ -1,0 +1,132 @@
+// The parsed document: fixed-size node records in arrays that never move, interned names and all
+// character data in one UTF-8 arena. It is shared by the document object and every node object
+// through an intrusive reference count and goes, with all its memory, when the last one lets go.
+// Nothing in it recurses in the depth of the document.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/xmldom/MappedBuffer.h"
+
+enum class NodeKind : std::uint8_t {
+    Document,
+    Element,
+    Text,
+    CdataSection,
+    Comment,
+    ProcessingInstruction,
+    EntityReference,
+    EntityContent,  // holds an entity's parsed replacement text; shared by all its references
+};
+
+inline constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
+
+// Element: first = name id, second = first attribute index or kNoIndex.
+// Text, CDATA section, comment: first = arena offset, second = length in bytes.
+// Processing instruction: first = target name id, second = index into the PI data spans.
+// Entity reference: first = name id, second = entity index, or kNoIndex when it has no content.
+struct NodeRecord {
+    std::uint32_t parent;
+    std::uint32_t firstChild;
+    std::uint32_t nextSibling;
+    std::uint32_t first;
+    std::uint32_t second;
+    NodeKind kind;
+};
+
+// The attributes of one element stand together; the last one has kLastAttribute in its name.
+struct AttributeRecord {
+    std::uint32_t name;
+    std::uint32_t valueOffset;
+    std::uint32_t valueLength;
+};
+inline constexpr std::uint32_t kLastAttribute = 0x80000000u;
+
+struct TextSpan {
+    std::uint32_t offset;
+    std::uint32_t length;
+};
+
+class CDomStore {
+public:
+    // A new store holding the document node alone, with one reference; null when memory runs out.
+    static CDomStore* Create();
+    void AddRef() { m_references.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+
+    // How many stores exist: lets tests see that a document's memory went with its last reference.
+    static long LiveCount();
+
+    const NodeRecord& Node(std::uint32_t index) const { return m_nodes[index]; }
+    NodeRecord& Node(std::uint32_t index) { return m_nodes[index]; }
+    std::size_t NodeCount() const { return m_nodes.Size(); }
+    // Appends a node; kNoIndex when memory or indices run out.
+    std::uint32_t AddNode(NodeKind kind, std::uint32_t parent, std::uint32_t first, std::uint32_t second);
+
+    const AttributeRecord& Attribute(std::uint32_t index) const { return m_attributes[index]; }
+    AttributeRecord& Attribute(std::uint32_t index) { return m_attributes[index]; }
+    std::size_t AttributeCount() const { return m_attributes.Size(); }
+    bool AddAttribute(const AttributeRecord& record) { return m_attributes.Push(record); }
+    // The number of attributes of an element whose first attribute is `first` (kNoIndex: none).
+    std::uint32_t ElementAttributeCount(std::uint32_t first) const;
+
+    // The arena: text is appended at the end and can be taken back while it is still the last.
+    std::size_t TextSize() const { return m_text.Size(); }
+    bool AppendText(const char* data, std::size_t length);
+    void TruncateText(std::size_t size) { m_text.Truncate(size); }
+    std::string_view Text(std::uint32_t offset, std::uint32_t length) const
+    {
+        return {reinterpret_cast<const char*>(m_text.Data()) + offset, length};
+    }
+    std::string_view Text(const AttributeRecord& record) const { return Text(record.valueOffset, record.valueLength); }
+
+    // Names are interned under a key (the parser's form of the name) and kept in their written form.
+    std::uint32_t InternName(std::string_view key, std::string_view writtenName);
+    const std::string& Name(std::uint32_t id) const { return m_names[id & ~kLastAttribute]; }
+
+    std::uint32_t AddProcessingInstructionData(TextSpan span);
+    TextSpan ProcessingInstructionData(std::uint32_t index) const { return m_processingInstructionData[index]; }
+
+    // The content node of each internal entity referenced in content, kNoIndex while not parsed.
+    std::uint32_t EntityContent(std::uint32_t entity) const { return m_entityContent[entity]; }
+    std::vector<std::uint32_t>& EntityContents() { return m_entityContent; }
+
+    std::uint32_t DocumentElement() const { return m_documentElement; }
+    void SetDocumentElement(std::uint32_t index) { m_documentElement = index; }
+
+    // Fixed-size blocks for node objects, freed with the store.
+    void* AllocateObject(std::size_t size);
+    void FreeObject(void* block);
+
+private:
+    CDomStore() = default;
+    ~CDomStore();
+
+    struct StringHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    std::atomic<long> m_references{1};
+    CMappedArray<NodeRecord> m_nodes;
+    CMappedArray<AttributeRecord> m_attributes;
+    CMappedBuffer m_text;
+    std::vector<std::string> m_names;
+    std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> m_nameIds;
+    std::vector<TextSpan> m_processingInstructionData;
+    std::vector<std::uint32_t> m_entityContent;
+    std::uint32_t m_documentElement = kNoIndex;
+
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    std::vector<std::unique_ptr<std::byte[]>> m_slabs;
+    FreeBlock* m_freeBlocks = nullptr;
+    std::size_t m_blockSize = 0;
+};

@@ -1,0 +1,126 @@
+#include "platform/xmldom/UnknownEncoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace {
+
+enum class Outcome { Character, Incomplete, Invalid };
+
+struct Converter {
+    iconv_t handle;
+};
+
+// Converts exactly the `length` bytes to one character.
+Outcome ConvertSequence(iconv_t handle, const unsigned char* bytes, std::size_t length, int* character)
+{
+    iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    char input[4];
+    std::memcpy(input, bytes, length);
+    char* in = input;
+    std::size_t inLeft = length;
+    unsigned char output[16];
+    char* out = reinterpret_cast<char*>(output);
+    std::size_t outLeft = sizeof(output);
+    const std::size_t result = iconv(handle, &in, &inLeft, &out, &outLeft);
+    const std::size_t produced = sizeof(output) - outLeft;
+    if (result == static_cast<std::size_t>(-1) && errno == EINVAL && produced == 0) return Outcome::Incomplete;
+    if (result == static_cast<std::size_t>(-1) || inLeft != 0 || produced != 4) return Outcome::Invalid;
+    *character = output[0] | (output[1] << 8) | (output[2] << 16) | (output[3] << 24);
+    return Outcome::Character;
+}
+
+// The length of the sequences that start with `prefix`, found by extending it one trail byte at
+// a time; 0 when no sequence of at most four bytes starts so.
+int SequenceLength(iconv_t handle, unsigned char* prefix, std::size_t length)
+{
+    for (int trail = 0x21; trail <= 0xFF; ++trail) {
+        prefix[length] = static_cast<unsigned char>(trail);
+        int character = 0;
+        const Outcome outcome = ConvertSequence(handle, prefix, length + 1, &character);
+        if (outcome == Outcome::Character) return static_cast<int>(length + 1);
+        if (outcome == Outcome::Incomplete && length + 1 < 4) {
+            if (int found = SequenceLength(handle, prefix, length + 1)) return found;
+        }
+    }
+    return 0;
+}
+
+int ConvertCharacter(void* data, const char* bytes)
+{
+    auto* converter = static_cast<Converter*>(data);
+    const auto* sequence = reinterpret_cast<const unsigned char*>(bytes);
+    // The parser has checked the length against the map; try the lengths in turn.
+    for (std::size_t length = 2; length <= 4; ++length) {
+        int character = 0;
+        const Outcome outcome = ConvertSequence(converter->handle, sequence, length, &character);
+        if (outcome == Outcome::Character) return character;
+        if (outcome == Outcome::Invalid) return -1;
+    }
+    return -1;
+}
+
+void ReleaseConverter(void* data)
+{
+    auto* converter = static_cast<Converter*>(data);
+    iconv_close(converter->handle);
+    delete converter;
+}
+
+bool IsXmlSignificantAscii(int byte)
+{
+    // What the parser requires to stay itself: markup characters, name characters and white
+    // space. A few sets put other signs at 0x5C and 0x7E; those may differ.
+    if (byte == '\t' || byte == '\n' || byte == '\r') return true;
+    return byte >= 0x20 && byte < 0x7F && byte != 0x5C && byte != 0x7E;
+}
+
+}  // namespace
+
+int HandleUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info)
+{
+    iconv_t handle = iconv_open("UTF-32LE", name);
+    if (handle == reinterpret_cast<iconv_t>(-1)) return XML_STATUS_ERROR;
+    bool multiByte = false;
+    for (int byte = 0; byte < 256; ++byte) {
+        unsigned char sequence[4] = {static_cast<unsigned char>(byte)};
+        int character = 0;
+        switch (ConvertSequence(handle, sequence, 1, &character)) {
+        case Outcome::Character:
+            info->map[byte] = character;
+            break;
+        case Outcome::Incomplete: {
+            const int length = SequenceLength(handle, sequence, 1);
+            info->map[byte] = length >= 2 ? -length : -1;
+            multiByte = multiByte || length >= 2;
+            break;
+        }
+        case Outcome::Invalid:
+            info->map[byte] = -1;
+            break;
+        }
+        if (IsXmlSignificantAscii(byte) && info->map[byte] != byte) {
+            iconv_close(handle);
+            return XML_STATUS_ERROR;
+        }
+    }
+    if (!multiByte) {
+        iconv_close(handle);
+        info->data = nullptr;
+        info->convert = nullptr;
+        info->release = nullptr;
+        return XML_STATUS_OK;
+    }
+    auto* converter = new (std::nothrow) Converter{handle};
+    if (!converter) {
+        iconv_close(handle);
+        return XML_STATUS_ERROR;
+    }
+    info->data = converter;
+    info->convert = ConvertCharacter;
+    info->release = ReleaseConverter;
+    return XML_STATUS_OK;
+}

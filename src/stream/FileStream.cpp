@@ -1,0 +1,80 @@
+#include "stream/FileStream.h"
+
+namespace {
+
+std::atomic<long> g_liveStreams{0};
+
+bool IsOpen(HANDLE file) { return file != nullptr && file != INVALID_HANDLE_VALUE; }
+
+}  // namespace
+
+CFileStream::CFileStream() { ++g_liveStreams; }
+
+CFileStream::~CFileStream()
+{
+    if (IsOpen(m_file)) CloseHandle(m_file);
+    --g_liveStreams;
+}
+
+long CFileStream::LiveCount() { return g_liveStreams.load(); }
+
+bool CFileStream::Open(LPCWSTR path)
+{
+    // A second Open would otherwise leave the first file open for good.
+    if (IsOpen(m_file)) CloseHandle(m_file);
+    m_file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return m_file != INVALID_HANDLE_VALUE;
+}
+
+HRESULT CFileStream::QueryInterface(REFIID iid, void** object)
+{
+    if (!object) return E_POINTER;
+    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IStream)) {
+        *object = static_cast<IStream*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG CFileStream::AddRef() { return InterlockedIncrement(&m_referenceCount); }
+
+ULONG CFileStream::Release()
+{
+    const ULONG count = InterlockedDecrement(&m_referenceCount);
+    if (count == 0) delete this;
+    return count;
+}
+
+HRESULT CFileStream::Read(void* buffer, ULONG size, ULONG* read)
+{
+    DWORD count = 0;
+    const BOOL succeeded = ReadFile(m_file, buffer, size, &count, nullptr);
+    if (read) *read = count;
+    if (!succeeded) return E_FAIL;
+    return count == 0 ? S_FALSE : S_OK;
+}
+
+HRESULT CFileStream::Write(const void* buffer, ULONG size, ULONG* written) { return E_FAIL; }
+
+HRESULT CFileStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) { return E_FAIL; }
+
+HRESULT CFileStream::SetSize(ULARGE_INTEGER newSize) { return E_FAIL; }
+
+HRESULT CFileStream::CopyTo(IStream* target, ULARGE_INTEGER size, ULARGE_INTEGER* read, ULARGE_INTEGER* written)
+{
+    return E_FAIL;
+}
+
+HRESULT CFileStream::Commit(DWORD flags) { return E_FAIL; }
+
+HRESULT CFileStream::Revert() { return E_FAIL; }
+
+HRESULT CFileStream::LockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER size, DWORD lockType) { return E_FAIL; }
+
+HRESULT CFileStream::UnlockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER size, DWORD lockType) { return E_FAIL; }
+
+HRESULT CFileStream::Stat(STATSTG* statistics, DWORD flags) { return E_FAIL; }
+
+HRESULT CFileStream::Clone(IStream** copy) { return E_FAIL; }

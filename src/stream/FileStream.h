@@ -1,0 +1,58 @@
+// CFileStream: the read-only IStream over one file through which the DOM reads a document.
+#pragma once
+
+#include <atomic>
+
+#include "platform/com/Stream.h"
+#include "platform/files/Files.h"
+
+// Lives on the heap and starts with one reference, the creator's; it closes its file and
+// deletes itself when Release takes the count to 0. It only reads, front to back: every other
+// operation returns E_FAIL and writes none of its out-parameters.
+class CFileStream final : public IStream {
+public:
+    CFileStream();
+    CFileStream(const CFileStream&) = delete;
+    CFileStream& operator=(const CFileStream&) = delete;
+
+    // Opens `path` for reading, letting others read but not write, and keeps whatever handle the
+    // open returns; true exactly when the file is open. After a failed open every Read fails.
+    bool Open(LPCWSTR path);
+
+    // S_OK and an added reference for IUnknown and IStream; null and E_NOINTERFACE for any other
+    // interface (ISequentialStream too); E_POINTER and no change when `object` is null.
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    // Returns the new count.
+    ULONG AddRef() override;
+    // Returns the new count; at 0 the file is closed and the stream is gone.
+    ULONG Release() override;
+
+    // One read of up to `size` bytes into `buffer` at the file's position: S_OK with 1 byte or
+    // more, S_FALSE with none (the end), E_FAIL when the read fails or no file is open. *read,
+    // when not null, gets the count in every case (0 on failure).
+    HRESULT Read(void* buffer, ULONG size, ULONG* read) override;
+    // E_FAIL; nothing is written and *written is left alone.
+    HRESULT Write(const void* buffer, ULONG size, ULONG* written) override;
+
+    // Each returns E_FAIL and writes nothing: the stream tells neither its size nor its position
+    // and can be neither rewound, resized, copied, locked nor cloned.
+    HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override;
+    HRESULT SetSize(ULARGE_INTEGER newSize) override;
+    HRESULT CopyTo(IStream* target, ULARGE_INTEGER size, ULARGE_INTEGER* read, ULARGE_INTEGER* written) override;
+    HRESULT Commit(DWORD flags) override;
+    HRESULT Revert() override;
+    HRESULT LockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER size, DWORD lockType) override;
+    HRESULT UnlockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER size, DWORD lockType) override;
+    HRESULT Stat(STATSTG* statistics, DWORD flags) override;
+    HRESULT Clone(IStream** copy) override;
+
+    // The number of streams alive in the process, for tests and leak checks.
+    static long LiveCount();
+
+private:
+    // Only Release destroys a stream.
+    ~CFileStream();
+
+    HANDLE m_file = nullptr;
+    std::atomic<ULONG> m_referenceCount{1};
+};

@@ -1,0 +1,210 @@
+#include "xmltree/XmlTreeView.h"
+
+#include <string_view>
+#include <vector>
+
+#include "platform/com/ComPtr.h"
+#include "platform/com/ComRuntime.h"
+#include "stream/FileStream.h"
+
+IMPLEMENT_DYNCREATE(CXmlTreeView, CTreeView)
+
+BEGIN_MESSAGE_MAP(CXmlTreeView, CTreeView)
+    ON_NOTIFY_REFLECT(TVN_ITEMEXPANDINGW, OnItemExpanding)
+    ON_NOTIFY_REFLECT(TVN_DELETEITEMW, OnDeleteItem)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr UINT kItemMask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+constexpr UINT kMessageBoxType = MB_OK | MB_ICONEXCLAMATION;
+constexpr const WCHAR* kErrorCaption = u"Error Loading XML";
+
+// Takes a text the DOM returned: copies it and frees the original.
+CString TakeText(BSTR text)
+{
+    CString copy(text, static_cast<int>(SysStringLen(text)));
+    SysFreeString(text);
+    return copy;
+}
+
+bool IsKind(BSTR kind, std::u16string_view name)
+{
+    return std::u16string_view(kind ? kind : u"", SysStringLen(kind)) == name;
+}
+
+// The streams of every load stay open for the run, so that no one can write a file while it is
+// shown; they are kept here rather than lost.
+std::vector<IStream*>& HeldStreams()
+{
+    static std::vector<IStream*> streams;
+    return streams;
+}
+
+}  // namespace
+
+BOOL CXmlTreeView::LoadXmlFile(const CString& path)
+{
+    SendMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+
+    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return FALSE;
+
+    ComPtr<IXMLDOMDocument> document;
+    CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IXMLDOMDocument,
+                     document.ReleaseAndGetVoidAddress());
+    if (!document) return FALSE;
+
+    // The options are reported as off; the component never reads external entities either way.
+    ComPtr<IObjectSafety> safety;
+    if (SUCCEEDED(document.As(safety))) {
+        DWORD supported = 0;
+        DWORD enabled = 0;
+        safety->GetInterfaceSafetyOptions(IID_IXMLDOMDocument, &supported, &enabled);
+        safety->SetInterfaceSafetyOptions(IID_IXMLDOMDocument, supported, 0);
+    }
+
+    document->put_async(VARIANT_FALSE);
+
+    auto* stream = new (std::nothrow) CFileStream;
+    if (!stream) return FALSE;
+    HeldStreams().push_back(stream);
+    stream->Open(path);
+
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_UNKNOWN;
+    source.punkVal = stream;
+    VARIANT_BOOL isSuccessful = VARIANT_FALSE;
+    if (FAILED(document->load(source, &isSuccessful))) return FALSE;
+
+    if (isSuccessful != 0) {
+        ComPtr<IXMLDOMElement> element;
+        if (FAILED(document->get_documentElement(element.ReleaseAndGetAddressOf())) || !element) {
+            MessageBox(u"Empty document!", kErrorCaption, kMessageBoxType);
+            return FALSE;
+        }
+        BSTR name = nullptr;
+        element->get_nodeName(&name);
+        const CString label = TakeText(name);
+        HTREEITEM root = InsertNodeItem(element.Get(), label, kDocumentElementImage, kDocumentElementImage, TVI_ROOT,
+                                        TVI_LAST);
+        SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
+        SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(root));
+        return TRUE;
+    }
+
+    ComPtr<IXMLDOMParseError> error;
+    document->get_parseError(error.ReleaseAndGetAddressOf());
+    LONG code = 0;
+    LONG line = 0;
+    LONG position = 0;
+    BSTR reason = nullptr;
+    if (error) {
+        error->get_errorCode(&code);
+        error->get_line(&line);
+        error->get_linepos(&position);
+        error->get_reason(&reason);
+    }
+    CString message;
+    message.Format(u"Error 0x%.8X on line %d, position %d\r\nReason: %s", code, line, position, reason);
+    MessageBox(message, kErrorCaption, kMessageBoxType);
+    SysFreeString(reason);
+    return FALSE;
+}
+
+HTREEITEM CXmlTreeView::InsertNodeItem(IXMLDOMNode* node, const CString& label, int image, int selectedImage,
+                                       HTREEITEM parent, HTREEITEM insertAfter)
+{
+    const CTreeCtrl tree = GetTreeCtrl();
+    HTREEITEM item = tree.InsertItem(kItemMask, label, image, selectedImage, 0, 0, 0, parent, insertAfter);
+    if (!item) return nullptr;
+    // The item keeps its own reference to the node until OnDeleteItem gives it back.
+    tree.SetItemData(item, reinterpret_cast<DWORD_PTR>(ComPtr<IXMLDOMNode>(node).Detach()));
+
+    VARIANT_BOOL hasChildren = VARIANT_FALSE;
+    node->hasChildNodes(&hasChildren);
+    if (hasChildren != 0) {
+        HTREEITEM placeholder = tree.InsertItem(kItemMask, u"", image, selectedImage, 0, 0, 0, item, TVI_LAST);
+        tree.SetItemData(placeholder, 0);
+    }
+    return item;
+}
+
+BOOL CXmlTreeView::InsertSiblingItems(IXMLDOMNode* node, HTREEITEM parent)
+{
+    ComPtr<IXMLDOMNode> current(node);
+    while (current) {
+        BSTR kind = nullptr;
+        current->get_nodeTypeString(&kind);
+        BSTR label = nullptr;
+        if (IsKind(kind, u"element")) {
+            current->get_nodeName(&label);
+            HTREEITEM item = InsertNodeItem(current.Get(), TakeText(label), kElementImage, kElementImage, parent, TVI_LAST);
+            InsertAttributeItems(current.Get(), item);
+        } else if (IsKind(kind, u"text")) {
+            current->get_text(&label);
+            InsertNodeItem(current.Get(), TakeText(label), kTextImage, kTextImage, parent, TVI_LAST);
+        } else if (IsKind(kind, u"comment")) {
+            current->get_nodeName(&label);
+            InsertNodeItem(current.Get(), TakeText(label), kCommentImage, kCommentImage, parent, TVI_LAST);
+        } else {
+            current->get_nodeName(&label);
+            InsertNodeItem(current.Get(), TakeText(label), kOtherNodeImage, kOtherNodeImage, parent, TVI_LAST);
+        }
+        SysFreeString(kind);
+
+        ComPtr<IXMLDOMNode> next;
+        if (FAILED(current->get_nextSibling(next.ReleaseAndGetAddressOf()))) break;
+        current = std::move(next);
+    }
+    return TRUE;
+}
+
+BOOL CXmlTreeView::InsertAttributeItems(IXMLDOMNode* element, HTREEITEM elementItem)
+{
+    // An element the control refused has no item to hold its attributes.
+    if (!elementItem) return TRUE;
+    ComPtr<IXMLDOMNamedNodeMap> attributes;
+    if (FAILED(element->get_attributes(attributes.ReleaseAndGetAddressOf())) || !attributes) return TRUE;
+    LONG length = 0;
+    attributes->get_length(&length);
+    for (LONG index = 0; index < length; ++index) {
+        ComPtr<IXMLDOMNode> attribute;
+        attributes->get_item(index, attribute.ReleaseAndGetAddressOf());
+        if (!attribute) continue;
+        BSTR name = nullptr;
+        attribute->get_nodeName(&name);
+        InsertNodeItem(attribute.Get(), TakeText(name), kAttributeImage, kAttributeImage, elementItem, TVI_LAST);
+    }
+    return TRUE;
+}
+
+void CXmlTreeView::OnItemExpanding(NMHDR* notification, LRESULT* result)
+{
+    const auto* treeNotification = reinterpret_cast<const NMTREEVIEWW*>(notification);
+    const CTreeCtrl tree = GetTreeCtrl();
+    HTREEITEM item = treeNotification->itemNew.hItem;
+    auto* node = reinterpret_cast<IXMLDOMNode*>(tree.GetItemData(item));
+    *result = 0;
+
+    BeginWaitCursor();
+    if (treeNotification->action == TVE_EXPAND) {
+        HTREEITEM firstChild = tree.GetChildItem(item);
+        if (firstChild && tree.GetItemData(firstChild) == 0) {
+            tree.DeleteItem(firstChild);
+            ComPtr<IXMLDOMNode> firstNode;
+            if (node && SUCCEEDED(node->get_firstChild(firstNode.ReleaseAndGetAddressOf())) && firstNode)
+                InsertSiblingItems(firstNode.Get(), item);
+        }
+    }
+    EndWaitCursor();
+}
+
+void CXmlTreeView::OnDeleteItem(NMHDR* notification, LRESULT* result)
+{
+    const auto* treeNotification = reinterpret_cast<const NMTREEVIEWW*>(notification);
+    AdoptRef(reinterpret_cast<IXMLDOMNode*>(treeNotification->itemOld.lParam));
+    *result = 0;
+}
+
+void CXmlTreeView::OnDraw(CDC*) {}

@@ -1,0 +1,50 @@
+// CXmlTreeView: the tree view that shows an XML document. A load parses the whole file into a
+// DOM document and makes the root item; each item's children are made when it is first
+// expanded. Every item made from a node holds one reference to that node in its data word, given
+// back when the item is deleted; a placeholder item (empty label, data word 0) stands for
+// children that are not made yet.
+#pragma once
+
+#include "platform/framework/TreeView.h"
+#include "platform/xmldom/XmlDom.h"
+
+class CXmlTreeView : public CTreeView {
+    DECLARE_DYNCREATE(CXmlTreeView)
+
+public:
+    CXmlTreeView() = default;
+
+    // Empties the tree, then loads the file at `path`: TRUE when its document element stands in
+    // the tree as the root item, expanded and selected; FALSE after any failure, with a message
+    // box for a file that is not well-formed or has no document element.
+    BOOL LoadXmlFile(const CString& path);
+
+    // Makes an item for `node` (never null) holding a reference to it, with a placeholder item
+    // below it when the node has child nodes. Returns the item, or null when the control refuses it.
+    HTREEITEM InsertNodeItem(IXMLDOMNode* node, const CString& label, int image, int selectedImage,
+                             HTREEITEM parent, HTREEITEM insertAfter);
+    // Makes the items of `node` and of all its following siblings under `parent`; always TRUE.
+    BOOL InsertSiblingItems(IXMLDOMNode* node, HTREEITEM parent);
+    // Makes the items of an element's attributes under its item; always TRUE.
+    BOOL InsertAttributeItems(IXMLDOMNode* element, HTREEITEM elementItem);
+
+    void OnDraw(CDC* dc) override;
+
+protected:
+    // Fills an item with its child nodes the first time it is expanded.
+    void OnItemExpanding(NMHDR* notification, LRESULT* result);
+    // Gives back the node reference of an item that goes.
+    void OnDeleteItem(NMHDR* notification, LRESULT* result);
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// The node images of the view's image list, one per kind of item.
+enum NodeImage : int {
+    kDocumentElementImage = 0,
+    kElementImage = 1,
+    kTextImage = 2,
+    kOtherNodeImage = 3,
+    kAttributeImage = 4,
+    kCommentImage = 5,
+};

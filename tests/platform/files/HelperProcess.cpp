@@ -1,0 +1,80 @@
+#include "platform/files/HelperProcess.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> Arguments(const char* mode, const std::filesystem::path& path, DWORD access, DWORD share,
+                                   DWORD disposition)
+{
+    return {TARNQUILL_FILE_OPEN_HELPER, mode, path.string(), std::to_string(access), std::to_string(share),
+            std::to_string(disposition)};
+}
+
+int Spawn(std::vector<std::string> arguments, posix_spawn_file_actions_t* actions)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0) std::abort();
+    return pid;
+}
+
+int WaitFor(int pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+}  // namespace
+
+DWORD OpenInOtherProcess(const std::filesystem::path& path, DWORD access, DWORD share, DWORD disposition)
+{
+    return static_cast<DWORD>(WaitFor(Spawn(Arguments("try", path, access, share, disposition), nullptr)));
+}
+
+HolderProcess::HolderProcess(const std::filesystem::path& path, DWORD access, DWORD share, DWORD disposition)
+{
+    int input[2];
+    int output[2];
+    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    m_pid = Spawn(Arguments("hold", path, access, share, disposition), &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    close(output[1]);
+    m_input = input[1];
+    // The first line tells how the holder's open went; the file is held from then on.
+    std::string line;
+    char character = 0;
+    while (read(output[0], &character, 1) == 1 && character != '\n') line.push_back(character);
+    close(output[0]);
+    m_openError = line.empty() ? 0xFFFFFFFFu : static_cast<DWORD>(std::stoul(line));
+}
+
+HolderProcess::~HolderProcess() { Finish(); }
+
+void HolderProcess::Finish()
+{
+    if (m_pid < 0) return;
+    close(m_input);
+    WaitFor(m_pid);
+    m_pid = -1;
+}
