@@ -160,16 +160,20 @@ bool Parser::Directive(const Line& line)
         m_legend[character] = *index;
         return true;
     }
-    return Fail(line.number, "unknown directive \"" + std::string(keyword) + "\"");
+    return Fail(line.number, "unknown directive \"" + std::string(keyword) +
+                                 "\" (rows of pixels come after an \"image\" line)");
 }
 
 bool Parser::Tile(const Line& header, const std::vector<Line>& rows, int tileNumber)
 {
-    std::string title(TrimRight(header.text.substr(5)));
+    std::string_view rest = header.text.substr(5);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+        rest.remove_prefix(1);
+    const std::string title(rest);
     std::string label = title.empty() ? "image " + std::to_string(tileNumber) : "image \"" + title + "\"";
     if (static_cast<int>(rows.size()) != m_tileHeight)
-        return Fail(header.number, label + " has " + std::to_string(rows.size()) + " rows, expected " +
-                                       std::to_string(m_tileHeight));
+        return Fail(header.number, label + ": expected " + std::to_string(m_tileHeight) + " rows, found " +
+                                       std::to_string(rows.size()));
     const int tilesAcross = m_width / m_tileWidth;
     const int left = tileNumber % tilesAcross * m_tileWidth;
     const int top = tileNumber / tilesAcross * m_tileHeight;
@@ -194,15 +198,15 @@ ParseResult Parser::Run(std::string_view text)
 {
     std::vector<Line> lines;
     int number = 0;
-    while (!text.empty() || number == 0) {
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
         ++number;
-        std::size_t end = text.find('\n');
-        std::string_view line = TrimRight(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        std::string_view line = TrimRight(text.substr(start, end - start));
         if (!line.empty() && line[0] != '#')
             lines.push_back({number, line});
-        if (text.empty())
-            break;
+        start = end + 1;
     }
 
     auto isHeader = [](std::string_view line) {
@@ -254,7 +258,7 @@ ParseResult Parser::Run(std::string_view text)
             return {false, {}, m_error};
     }
     if (tileNumber != expectedTiles) {
-        Fail(0, std::to_string(tileNumber) + " images, expected " + std::to_string(expectedTiles));
+        Fail(0, "expected " + std::to_string(expectedTiles) + " images, found " + std::to_string(tileNumber));
         return {false, {}, m_error};
     }
     return {true, std::move(m_image), {}};

@@ -58,10 +58,10 @@ public:                                              \
     CObject* className::CreateObject() { return new (std::nothrow) className; }      \
     IMPLEMENT_RUNTIMECLASS_(className, baseClassName, 0xFFFF, className::CreateObject)
 
-// Casts to `className` when the object is of that class or derived from it, else null.
-template <class T>
-T* DynamicDowncast(CObject* object)
+// The object when it is of `runtimeClass` or a class derived from it, else null.
+inline CObject* AfxDynamicDownCast(const CRuntimeClass* runtimeClass, CObject* object)
 {
-    return object && object->IsKindOf(RUNTIME_CLASS(T)) ? static_cast<T*>(object) : nullptr;
+    return object && object->IsKindOf(runtimeClass) ? object : nullptr;
 }
-#define DYNAMIC_DOWNCAST(className, object) DynamicDowncast<className>(object)
+#define DYNAMIC_DOWNCAST(className, object) \
+    static_cast<className*>(AfxDynamicDownCast(RUNTIME_CLASS(className), object))

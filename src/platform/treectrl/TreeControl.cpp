@@ -10,7 +10,7 @@ constexpr UINT kSettableStates = 0xFFFFu & ~TVIS_SELECTED;
 
 }  // namespace
 
-CTreeControl::CTreeControl(HWND window) : m_window(window) {}
+CTreeControl::CTreeControl(HWND window, HWND parent, int id) : m_window(window), m_parent(parent), m_id(id) {}
 
 bool CTreeControl::ResolveParent(HTREEITEM parent, Slot& slot) const
 {
@@ -344,7 +344,11 @@ HIMAGELIST CTreeControl::GetImageList(int kind) const { return kind == TVSIL_NOR
 bool CTreeControl::LeaveMessage()
 {
     if (--m_messageDepth > 0) return false;
-    if (m_orphaned) return true;
+    if (m_orphaned) {
+        // The window went while a deletion walked the tree: what that walk left is reported now.
+        if (m_items.Count() > 0) DeleteSubtree(CTreeItemStore::kRootSlot, true);
+        return true;
+    }
     FlushPending();
     return false;
 }
@@ -369,11 +373,12 @@ void CTreeControl::SetObserver(ITreeObserver* observer)
 
 LRESULT CTreeControl::Notify(UINT code, UINT action, Slot oldSlot, Slot newSlot)
 {
-    const HWND parent = GetParent(m_window);
+    const bool live = IsWindow(m_window) != FALSE;
+    const HWND parent = live ? GetParent(m_window) : m_parent;
     if (!parent) return 0;
     NMTREEVIEWW notification{};
     notification.hdr.hwndFrom = m_window;
-    notification.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(m_window));
+    notification.hdr.idFrom = static_cast<UINT_PTR>(live ? GetDlgCtrlID(m_window) : m_id);
     notification.hdr.code = code;
     notification.action = action;
     if (oldSlot != CTreeItemStore::kNone) FillNotifyItem(notification.itemOld, oldSlot);

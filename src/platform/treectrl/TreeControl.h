@@ -34,7 +34,9 @@
 
 class CTreeControl {
 public:
-    explicit CTreeControl(HWND window);
+    // `parent` and `id` are the creation's: notifications sent after the window record is gone
+    // (while the window is destroyed) still reach the parent with them.
+    CTreeControl(HWND window, HWND parent, int id);
     CTreeControl(const CTreeControl&) = delete;
     CTreeControl& operator=(const CTreeControl&) = delete;
 
@@ -55,6 +57,7 @@ public:
     void EnterMessage() { ++m_messageDepth; }
     bool LeaveMessage();
     // For the window procedure at WM_NCDESTROY: deletes what is left and tells the observer.
+    // Items that a deletion in progress still holds are deleted when the outermost message ends.
     void Orphan();
 
     // Attaches the one observer (null detaches); rows not reported yet count as reported.
@@ -99,6 +102,8 @@ private:
     void FillNotifyItem(TVITEMW& item, Slot slot) const;
 
     HWND m_window;
+    HWND m_parent;
+    int m_id;
     CTreeItemStore m_items;
     Slot m_caret = CTreeItemStore::kNone;
     HIMAGELIST m_imageList = nullptr;

@@ -25,7 +25,9 @@ CTreeControl* FindControl(HWND window)
 LRESULT CreateControl(HWND window, LPARAM lParam)
 {
     try {
-        auto control = std::make_unique<CTreeControl>(window);
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        auto control = std::make_unique<CTreeControl>(window, create ? create->hwndParent : GetParent(window),
+                                                      GetDlgCtrlID(window));
         Controls().emplace(window, control.get());
         control.release();
     } catch (const std::bad_alloc&) {

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <deque>
 #include <new>
@@ -106,7 +107,9 @@ private:
     void Fail(LONG code, std::string reason);
     void FailAt(LONG code, std::string reason, LONG line, LONG position);
     void FailFromParser();
-    std::string ContextText() const;
+    std::string ContextText(bool fromTagStart) const;
+    void NoteEncodingForm();
+    LONG Column() const;
     std::string ParserReason(XML_Error error);
 
     void FlushText();
@@ -125,6 +128,7 @@ private:
     void OnEndCdata();
     void OnStartNamespace(const XML_Char* prefix, const XML_Char* uri);
     void OnEndNamespace();
+    void OnEncodingDeclaration(const XML_Char* encoding);
     void OnSkippedEntity(const XML_Char* name, int isParameterEntity);
     void OnDefault(const XML_Char* data, int length);
     void OnEntityDeclaration(const XML_Char* name, int isParameterEntity, const XML_Char* value, int valueLength,
@@ -163,6 +167,8 @@ private:
     std::vector<std::pair<std::string, std::string>> m_pendingNamespaces;
     std::vector<std::pair<std::string, std::string>> m_bindings;
     bool m_sawBytes = false;
+    std::string m_head;  // the first bytes of the stream
+    bool m_byteOrderMark = false;
     bool m_utf16 = false;
     bool m_bigEndian = false;
     std::string m_unknownEncoding;
@@ -228,8 +234,9 @@ bool CDomBuilder::CreateParser(const XML_Char* encoding)
                                  "The notation name '" + std::string(name) + "' contains a colon.");
         });
     if (!m_inEntity) {
-        XML_SetXmlDeclHandler(m_parser, [](void* data, const XML_Char*, const XML_Char*, int standalone) {
+        XML_SetXmlDeclHandler(m_parser, [](void* data, const XML_Char*, const XML_Char* encoding, int standalone) {
             if (standalone == 1) Self(data)->m_standalone = true;
+            Self(data)->Guard([&] { Self(data)->OnEncodingDeclaration(encoding); });
         });
         XML_SetEntityDeclHandler(m_parser, [](void* data, const XML_Char* name, int isParameterEntity,
                                               const XML_Char* value, int valueLength, const XML_Char*,
@@ -288,14 +295,10 @@ bool CDomBuilder::ParseStream(ISequentialStream* stream)
         }
         if (read > kReadChunk) read = kReadChunk;
         const bool last = result == S_FALSE || read == 0;
-        if (read > 0 && !m_sawBytes) {
-            m_sawBytes = true;
-            const auto* bytes = static_cast<const unsigned char*>(buffer);
-            if (read >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0 && bytes[1] == '<'))) {
-                m_utf16 = m_bigEndian = true;
-            } else if (read >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == '<' && bytes[1] == 0))) {
-                m_utf16 = true;
-            }
+        if (read > 0) m_sawBytes = true;
+        if (m_head.size() < 4) {
+            m_head.append(static_cast<const char*>(buffer), std::min<std::size_t>(read, 4 - m_head.size()));
+            NoteEncodingForm();
         }
         if (XML_ParseBuffer(m_parser, static_cast<int>(read), last) == XML_STATUS_ERROR) {
             FailFromParser();
@@ -304,6 +307,27 @@ bool CDomBuilder::ParseStream(ISequentialStream* stream)
         if (m_failed) return false;
         if (last) return true;
     }
+}
+
+// What the first bytes tell: UTF-16 and its byte order (for reading error context) and whether a
+// byte order mark stands first, which the parser counts as a column of the first line.
+void CDomBuilder::NoteEncodingForm()
+{
+    const auto byte = [&](std::size_t i) { return i < m_head.size() ? static_cast<unsigned char>(m_head[i]) : 0x100u; };
+    m_utf16 = m_bigEndian = m_byteOrderMark = false;
+    if (byte(0) == 0xFE && byte(1) == 0xFF) m_utf16 = m_bigEndian = m_byteOrderMark = true;
+    else if (byte(0) == 0xFF && byte(1) == 0xFE) m_utf16 = m_byteOrderMark = true;
+    else if (byte(0) == 0 && byte(1) == '<') m_utf16 = m_bigEndian = true;
+    else if (byte(0) == '<' && byte(1) == 0) m_utf16 = true;
+    else if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) m_byteOrderMark = true;
+}
+
+// The 1-based column of the parser's position, in characters.
+LONG CDomBuilder::Column() const
+{
+    LONG column = static_cast<LONG>(XML_GetCurrentColumnNumber(m_parser)) + 1;
+    if (!m_inEntity && m_byteOrderMark && XML_GetCurrentLineNumber(m_parser) == 1 && column > 1) --column;
+    return column;
 }
 
 bool CDomBuilder::ParseEntities()
@@ -324,7 +348,7 @@ bool CDomBuilder::ParseEntity(std::uint32_t index)
     m_bindings.clear();
     m_pendingNamespaces.clear();
     m_textPending = m_inCdata = m_inDoctype = false;
-    m_utf16 = false;
+    m_utf16 = m_byteOrderMark = false;
     if (!CreateParser("UTF-8")) {
         Fail(XmlParseError::kOutOfMemory, "There is not enough memory to load the document.");
         return false;
@@ -450,7 +474,7 @@ void CDomBuilder::Fail(LONG code, std::string reason)
         position = m_uses[m_entity].position;
     } else if (m_parser) {
         line = static_cast<LONG>(XML_GetCurrentLineNumber(m_parser));
-        position = static_cast<LONG>(XML_GetCurrentColumnNumber(m_parser)) + 1;
+        position = Column();
     }
     FailAt(code, std::move(reason), line, position);
     if (m_parser) XML_StopParser(m_parser, XML_FALSE);
@@ -498,17 +522,29 @@ void CDomBuilder::FailFromParser()
         return;
     }
     FailAt(code, std::move(reason), static_cast<LONG>(XML_GetCurrentLineNumber(m_parser)),
-           static_cast<LONG>(XML_GetCurrentColumnNumber(m_parser)) + 1);
+           Column());
 }
 
-// The input from the error on, as UTF-8, up to the end of the parser's buffer or a few hundred
-// characters.
-std::string CDomBuilder::ContextText() const
+// The input from the error on (or from the start of the tag it stands in), as UTF-8, up to the
+// end of the parser's buffer or about a thousand bytes.
+std::string CDomBuilder::ContextText(bool fromTagStart) const
 {
     int offset = 0;
     int size = 0;
     const char* context = XML_GetInputContext(m_parser, &offset, &size);
     if (!context || offset < 0 || offset >= size) return {};
+    if (fromTagStart) {
+        const int unit = m_utf16 ? 2 : 1;
+        int start = offset;
+        while (start >= unit) {
+            const auto* at = reinterpret_cast<const unsigned char*>(context + start);
+            const bool isOpen = !m_utf16 ? at[0] == '<'
+                                         : (m_bigEndian ? at[0] == 0 && at[1] == '<' : at[0] == '<' && at[1] == 0);
+            if (isOpen) break;
+            start -= unit;
+        }
+        offset = start;
+    }
     const std::size_t available = std::min<std::size_t>(static_cast<std::size_t>(size - offset), 1024);
     const auto* bytes = reinterpret_cast<const unsigned char*>(context + offset);
     if (!m_utf16) return std::string(reinterpret_cast<const char*>(bytes), available);
@@ -556,8 +592,10 @@ std::vector<std::string_view> StartTagNames(std::string_view text)
 
 std::string CDomBuilder::ParserReason(XML_Error error)
 {
-    const std::string context = ContextText();
+    const std::string context = ContextText(false);
     const std::string_view text = context;
+    const std::string tagContext =
+        error == XML_ERROR_DUPLICATE_ATTRIBUTE || error == XML_ERROR_UNBOUND_PREFIX ? ContextText(true) : std::string();
     switch (error) {
     case XML_ERROR_NO_MEMORY: return "There is not enough memory to load the document.";
     case XML_ERROR_SYNTAX: return "The document has a syntax error.";
@@ -572,17 +610,15 @@ std::string CDomBuilder::ParserReason(XML_Error error)
     case XML_ERROR_PARTIAL_CHAR: return "The document ends in the middle of a character.";
     case XML_ERROR_TAG_MISMATCH: {
         std::string reason = "The end tag ";
-        if (text.rfind("</", 0) == 0) {
-            std::size_t at = 2;
-            reason += "</" + std::string(ReadName(text, at)) + "> ";
-        }
+        std::size_t at = text.rfind("</", 0) == 0 ? 2 : 0;
+        if (const std::string_view name = ReadName(text, at); !name.empty()) reason += "</" + std::string(name) + "> ";
         reason += "does not match the start tag";
         if (!m_frames.empty() && m_store.Node(m_frames.back().node).kind == NodeKind::Element)
             reason += " <" + m_store.Name(m_store.Node(m_frames.back().node).first) + ">";
         return reason + ".";
     }
     case XML_ERROR_DUPLICATE_ATTRIBUTE: {
-        const auto names = StartTagNames(text);
+        const auto names = StartTagNames(tagContext);
         for (std::size_t i = 1; i < names.size(); ++i)
             for (std::size_t j = 1; j < i; ++j)
                 if (names[i] == names[j])
@@ -622,7 +658,7 @@ std::string CDomBuilder::ParserReason(XML_Error error)
     case XML_ERROR_EXTERNAL_ENTITY_HANDLING: return "An external entity could not be processed.";
     case XML_ERROR_NOT_STANDALONE: return "The document is not standalone.";
     case XML_ERROR_UNBOUND_PREFIX: {
-        const auto names = StartTagNames(text);
+        const auto names = StartTagNames(tagContext);
         for (std::string_view name : names) {
             const auto colon = name.find(':');
             if (colon == std::string_view::npos) continue;
@@ -823,6 +859,18 @@ void CDomBuilder::OnStartNamespace(const XML_Char* prefix, const XML_Char* uri)
     m_bindings.emplace_back(std::move(prefixText), std::move(uriText));
 }
 
+// A UTF-8 byte order mark with another encoding declared is a contradiction the parser lets
+// pass (the mark wins); 4.3.3 makes it an error.
+void CDomBuilder::OnEncodingDeclaration(const XML_Char* encoding)
+{
+    if (!encoding || !m_byteOrderMark || m_utf16) return;
+    std::string name = encoding;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name != "UTF-8" && name != "UTF8")
+        Fail(XmlParseError::kIncorrectEncoding, "The document starts with a UTF-8 byte order mark but declares the encoding '" +
+                                                    std::string(encoding) + "'.");
+}
+
 void CDomBuilder::OnEndNamespace()
 {
     if (!m_bindings.empty()) m_bindings.pop_back();
@@ -871,7 +919,7 @@ void CDomBuilder::AddEntityReference(std::string_view name)
                 use.position = m_uses[m_entity].position;
             } else {
                 use.line = static_cast<LONG>(XML_GetCurrentLineNumber(m_parser));
-                use.position = static_cast<LONG>(XML_GetCurrentColumnNumber(m_parser)) + 1;
+                use.position = Column();
             }
             // The bindings in force: the latest of each prefix.
             for (auto binding = m_bindings.rbegin(); binding != m_bindings.rend(); ++binding) {

@@ -1,5 +1,6 @@
 #include "platform/xmldom/DomStore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 

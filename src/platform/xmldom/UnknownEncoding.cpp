@@ -102,7 +102,9 @@ int HandleUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info)
             info->map[byte] = -1;
             break;
         }
-        if (IsXmlSignificantAscii(byte) && info->map[byte] != byte) {
+        // Shift states (ISO-2022, UTF-7) cannot be told to the parser: every byte below 0x80
+        // must stand for a character of its own.
+        if ((IsXmlSignificantAscii(byte) && info->map[byte] != byte) || (byte < 0x80 && info->map[byte] < 0)) {
             iconv_close(handle);
             return XML_STATUS_ERROR;
         }

@@ -1,0 +1,107 @@
+#include "platform/xmldom/DomDump.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/com/ComPtr.h"
+#include "platform/win/Unicode.h"
+
+namespace {
+
+std::string TakeText(BSTR text)
+{
+    std::string result = Utf16ToUtf8(std::u16string_view(text ? text : u"", SysStringLen(text)));
+    SysFreeString(text);
+    return result;
+}
+
+void AppendEscaped(std::string& out, const std::string& text)
+{
+    for (unsigned char c : text) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof(escape), "\\x%02X", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+}
+
+void AppendLine(std::string& out, IXMLDOMNode* node, std::size_t depth)
+{
+    out.append(depth * 2, ' ');
+    BSTR kind = nullptr;
+    BSTR name = nullptr;
+    node->get_nodeTypeString(&kind);
+    node->get_nodeName(&name);
+    const std::string kindText = TakeText(kind);
+    out += kindText;
+    out += ' ';
+    out += TakeText(name);
+    if (kindText == "text" || kindText == "cdatasection" || kindText == "comment" ||
+        kindText == "processinginstruction") {
+        BSTR text = nullptr;
+        node->get_text(&text);
+        out += " \"";
+        AppendEscaped(out, TakeText(text));
+        out += '"';
+    }
+    out += '\n';
+}
+
+// What is left to print of one node's children: its attributes first, then its child nodes.
+struct Level {
+    std::vector<ComPtr<IXMLDOMNode>> attributes;
+    std::size_t nextAttribute = 0;
+    ComPtr<IXMLDOMNode> nextChild;
+};
+
+Level Open(IXMLDOMNode* node)
+{
+    Level level;
+    ComPtr<IXMLDOMNamedNodeMap> map;
+    if (node->get_attributes(map.ReleaseAndGetAddressOf()) == S_OK && map) {
+        LONG length = 0;
+        map->get_length(&length);
+        for (LONG i = 0; i < length; ++i) {
+            ComPtr<IXMLDOMNode> attribute;
+            if (map->get_item(i, attribute.ReleaseAndGetAddressOf()) == S_OK) level.attributes.push_back(attribute);
+        }
+    }
+    node->get_firstChild(level.nextChild.ReleaseAndGetAddressOf());
+    return level;
+}
+
+}  // namespace
+
+std::string DumpDomTree(IXMLDOMNode* node)
+{
+    std::string out;
+    if (!node) return out;
+    AppendLine(out, node, 0);
+    std::vector<Level> levels;
+    levels.push_back(Open(node));
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        ComPtr<IXMLDOMNode> current;
+        if (level.nextAttribute < level.attributes.size()) {
+            current = level.attributes[level.nextAttribute++];
+        } else if (level.nextChild) {
+            current = level.nextChild;
+            ComPtr<IXMLDOMNode> sibling;
+            current->get_nextSibling(sibling.ReleaseAndGetAddressOf());
+            level.nextChild = sibling;
+        } else {
+            levels.pop_back();
+            continue;
+        }
+        AppendLine(out, current.Get(), levels.size());
+        levels.push_back(Open(current.Get()));
+    }
+    return out;
+}

@@ -1,0 +1,89 @@
+// The COM object for one node of a CDomStore: an element, text, CDATA section, comment,
+// processing instruction, entity reference, attribute, or the text child of an attribute (made up
+// on demand, not stored). Made only when a caller asks for a node, from a slab in the store, and
+// holding a reference to the store, so the document lives as long as any of its nodes.
+#pragma once
+
+#include <atomic>
+
+#include "platform/xmldom/DomStore.h"
+#include "platform/xmldom/XmlDom.h"
+
+// What a node object points at.
+enum class NodeForm : std::uint8_t {
+    Record,         // index into the node records
+    Attribute,      // index into the attribute records
+    AttributeText,  // the text child of the attribute at index
+};
+
+class CDomNode;
+
+// A node without an object of its own: what the document object and node objects share.
+// `via` is the entity reference node through which a node inside shared entity content was
+// reached (null elsewhere): it is that content's parent for this path.
+struct DomNodeHandle {
+    CDomStore* store;
+    NodeForm form;
+    std::uint32_t index;
+    CDomNode* via;
+};
+
+// The IXMLDOMNode operations on a handle; each answers as the interface says.
+namespace DomNodeOperations {
+HRESULT GetNodeName(const DomNodeHandle& node, BSTR* name);
+HRESULT GetNodeType(const DomNodeHandle& node, DOMNodeType* type);
+HRESULT GetNodeTypeString(const DomNodeHandle& node, BSTR* kind);
+HRESULT GetText(const DomNodeHandle& node, BSTR* text);
+HRESULT HasChildNodes(const DomNodeHandle& node, VARIANT_BOOL* hasChildren);
+HRESULT GetParentNode(const DomNodeHandle& node, IXMLDOMNode** parent);
+HRESULT GetFirstChild(const DomNodeHandle& node, IXMLDOMNode** child);
+HRESULT GetNextSibling(const DomNodeHandle& node, IXMLDOMNode** sibling);
+HRESULT GetAttributes(const DomNodeHandle& node, IXMLDOMNamedNodeMap** attributes);
+}  // namespace DomNodeOperations
+
+class CDomNode final : public IXMLDOMElement {
+public:
+    // A new object with one reference, or null when memory runs out. Adds references to `store`
+    // and `via`.
+    static CDomNode* Create(CDomStore* store, NodeForm form, std::uint32_t index, CDomNode* via);
+
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    HRESULT get_nodeName(BSTR* name) override { return DomNodeOperations::GetNodeName(Handle(), name); }
+    HRESULT get_nodeType(DOMNodeType* type) override { return DomNodeOperations::GetNodeType(Handle(), type); }
+    HRESULT get_nodeTypeString(BSTR* kind) override { return DomNodeOperations::GetNodeTypeString(Handle(), kind); }
+    HRESULT get_text(BSTR* text) override { return DomNodeOperations::GetText(Handle(), text); }
+    HRESULT hasChildNodes(VARIANT_BOOL* hasChildren) override
+    {
+        return DomNodeOperations::HasChildNodes(Handle(), hasChildren);
+    }
+    HRESULT get_parentNode(IXMLDOMNode** parent) override { return DomNodeOperations::GetParentNode(Handle(), parent); }
+    HRESULT get_firstChild(IXMLDOMNode** child) override { return DomNodeOperations::GetFirstChild(Handle(), child); }
+    HRESULT get_nextSibling(IXMLDOMNode** sibling) override
+    {
+        return DomNodeOperations::GetNextSibling(Handle(), sibling);
+    }
+    HRESULT get_attributes(IXMLDOMNamedNodeMap** attributes) override
+    {
+        return DomNodeOperations::GetAttributes(Handle(), attributes);
+    }
+    HRESULT get_tagName(BSTR* name) override { return get_nodeName(name); }
+
+private:
+    CDomNode(CDomStore* store, NodeForm form, std::uint32_t index, CDomNode* via)
+        : m_store(store), m_via(via), m_index(index), m_form(form)
+    {
+    }
+    ~CDomNode() = default;
+
+    DomNodeHandle Handle() const { return {m_store, m_form, m_index, m_via}; }
+    bool IsElement() const;
+
+    std::atomic<ULONG> m_references{1};
+    CDomStore* m_store;
+    CDomNode* m_via;
+    std::uint32_t m_index;
+    NodeForm m_form;
+};

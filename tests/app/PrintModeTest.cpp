@@ -1,0 +1,202 @@
+// The print mode: its output is a contract with the scripts of its users, so whole outputs are
+// compared.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "app/PrintMode.h"
+#include "app/TreePrinter.h"
+#include "platform/treectrl/CommCtrl.h"
+#include "platform/xmldom/XmlDom.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct PrintResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadBack(std::FILE* file)
+{
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+    std::fclose(file);
+    return text;
+}
+
+class PrintMode : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterXmlDomClasses();
+        InitTreeViewControl();
+    }
+
+    PrintResult Print(std::string_view xml, int depth = -1)
+    {
+        return PrintPath(m_folder.Write("input.xml", xml), depth);
+    }
+    PrintResult PrintPath(const std::filesystem::path& path, int depth = -1)
+    {
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        const int status = RunPrintMode(CString(WidePath(path)), depth, out, err);
+        return {status, ReadBack(out), ReadBack(err)};
+    }
+
+    TempDir m_folder;
+};
+
+constexpr const char* kDocument =
+    "<?xml version='1.0'?>\n"
+    "<!DOCTYPE r [<!ENTITY e 'entity <b>text</b>'>]>\n"
+    "<r top='not shown'>\n"
+    "  <a x='1' y=''>first &amp; <i>inner</i></a>\n"
+    "  <!-- c -->\n"
+    "  <![CDATA[cdata]]>\n"
+    "  <?target data?>\n"
+    "  &e;\n"
+    "</r>\n";
+
+}  // namespace
+
+TEST_F(PrintMode, PrintsEveryItemInPreOrderWithItsImageAndLabel)
+{
+    const PrintResult result = Print(kDocument);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "0 r\n"
+              "  1 a\n"
+              "    4 x\n"
+              "      2 1\n"
+              "    4 y\n"
+              "    2 first &\n"
+              "    1 i\n"
+              "      2 inner\n"
+              "  5 #comment\n"
+              "  3 #cdata-section\n"
+              "  3 target\n"
+              "  3 e\n"
+              "    2 entity\n"
+              "    1 b\n"
+              "      2 text\n");
+}
+
+TEST_F(PrintMode, DepthLimitsWhatIsPrintedAndExpanded)
+{
+    EXPECT_EQ(Print(kDocument, 0).out, "0 r\n");
+    EXPECT_EQ(Print(kDocument, 1).out, "0 r\n  1 a\n  5 #comment\n  3 #cdata-section\n  3 target\n  3 e\n");
+    EXPECT_EQ(Print(kDocument, 2).out.substr(0, 30), "0 r\n  1 a\n    4 x\n    4 y\n    ");
+}
+
+TEST_F(PrintMode, EscapesControlCharactersAndKeepsEverythingElse)
+{
+    std::string out;
+    CTreePrinter::AppendEscapedLabel(u"a\\b\nc\rd\te\x01\x1F\x7F \u00e9\U0001F333", out);
+    EXPECT_EQ(out, "a\\\\b\\nc\\rd\\te\\x01\\x1F\\x7F \xC3\xA9\xF0\x9F\x8C\xB3");
+    const char16_t lone[] = {u'x', 0xDC00, 0};
+    out.clear();
+    CTreePrinter::AppendEscapedLabel(lone, out);
+    EXPECT_EQ(out, "x\xEF\xBF\xBD");
+    // Through a whole load: the text keeps its inner line break.
+    EXPECT_EQ(Print("<r>one\r\ntwo&#9;three</r>").out, "0 r\n  2 one\\ntwo\\tthree\n");
+}
+
+TEST_F(PrintMode, AFailedLoadPrintsTheMessageOnStandardErrorAndNothingElse)
+{
+    const PrintResult result = Print("<r><open></r>");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("Error 0x", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(" on line 1, position "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\r\nReason: "), std::string::npos) << result.err;
+
+    const PrintResult missing = PrintPath(m_folder.Path() / "absent.xml");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("could not be read"), std::string::npos) << missing.err;
+}
+
+std::string Nested(int depth)
+{
+    std::string xml;
+    xml.reserve(static_cast<std::size_t>(depth) * 7);
+    for (int i = 0; i < depth; ++i) xml += "<d>";
+    for (int i = 0; i < depth; ++i) xml += "</d>";
+    return xml;
+}
+
+// A sink that only counts: the indentation makes a deep document's whole output quadratic.
+std::FILE* CountingSink(std::size_t& count)
+{
+    cookie_io_functions_t functions{};
+    functions.write = [](void* cookie, const char*, std::size_t size) -> ssize_t {
+        *static_cast<std::size_t*>(cookie) += size;
+        return static_cast<ssize_t>(size);
+    };
+    return fopencookie(&count, "w", functions);
+}
+
+TEST_F(PrintMode, DeepDocumentsLoadAndPrintWithoutRecursion)
+{
+    const PrintResult million = Print(Nested(1000000), 2);
+    ASSERT_EQ(million.status, 0) << million.err.substr(0, 200);
+    EXPECT_EQ(million.out, "0 d\n  1 d\n    1 d\n");
+
+    // Every level printed: line k holds 2k spaces, so the output is the sum of 2k + 4.
+    constexpr std::size_t kDepth = 20000;
+    std::size_t count = 0;
+    std::FILE* sink = CountingSink(count);
+    std::FILE* err = std::tmpfile();
+    const int status = RunPrintMode(CString(WidePath(m_folder.Write("deep.xml", Nested(kDepth)))), -1, sink, err);
+    std::fclose(sink);
+    const std::string errors = ReadBack(err);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(count, kDepth * (kDepth - 1) + 4 * kDepth);
+}
+
+struct CommandCase {
+    const char* name;
+    std::string arguments;
+    int status;
+};
+
+class PrintModeCommandLine : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(PrintModeCommandLine, ExitsWithTheStatusOfItsCase)
+{
+    TempDir folder;
+    const auto good = folder.Write("good.xml", "<good/>");
+    const auto bad = folder.Write("bad.xml", "<bad>");
+    std::string command = std::string("'") + TARNQUILL_BINARY + "' " + GetParam().arguments;
+    const std::string goodPath = "'" + good.string() + "'";
+    const std::string badPath = "'" + bad.string() + "'";
+    for (auto [token, path] : {std::pair{"GOOD", goodPath}, std::pair{"BAD", badPath}})
+        for (std::size_t at; (at = command.find(token)) != std::string::npos;) command.replace(at, std::strlen(token), path);
+    const int raw = std::system((command + " >/dev/null 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << command;
+    EXPECT_EQ(WEXITSTATUS(raw), GetParam().status) << command;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintModeCommandLine,
+    testing::Values(CommandCase{"printsAGoodFile", "--print GOOD", 0},
+                    CommandCase{"depthBeforeTheFile", "--print --depth 3 GOOD", 0},
+                    CommandCase{"aBrokenFileFails", "--print BAD", 1},
+                    CommandCase{"help", "--help", 0},
+                    CommandCase{"version", "--version", 0},
+                    CommandCase{"noFile", "--print", 2},
+                    CommandCase{"twoFiles", "--print GOOD GOOD", 2},
+                    CommandCase{"depthNotANumber", "--print --depth many GOOD", 2},
+                    CommandCase{"negativeDepth", "--print --depth -1 GOOD", 2},
+                    CommandCase{"depthWithoutPrint", "--depth 1 GOOD", 2},
+                    CommandCase{"unknownOption", "--print --frobnicate GOOD", 2}),
+    [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/framework/Wnd.h"
+#include "platform/gui/headless/HeadlessUserInterface.h"
+
+namespace {
+
+constexpr UINT kNotifyCode = 0u - 777u;
+constexpr UINT kChildId = 42;
+const RECT kArea{0, 0, 100, 100};
+
+std::vector<std::string> g_events;
+
+class CReflectingChild : public CWnd {
+public:
+    bool reflects = true;
+
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    {
+        return reflects ? CWnd::OnChildNotify(message, wParam, lParam, result) : FALSE;
+    }
+    void OnOwnNotification(NMHDR* header, LRESULT* result)
+    {
+        g_events.push_back("child " + std::to_string(header->idFrom));
+        *result = 5;
+    }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CReflectingChild, CWnd)
+    ON_NOTIFY_REFLECT(kNotifyCode, OnOwnNotification)
+END_MESSAGE_MAP()
+
+class CParent : public CWnd {
+public:
+    int createResult = 0;
+    BOOL allowCreation = TRUE;
+    DWORD addedStyle = 0;
+
+    BOOL PreCreateWindow(CREATESTRUCTW& create) override
+    {
+        create.style |= static_cast<LONG>(addedStyle);
+        return allowCreation;
+    }
+    int OnCreate(CREATESTRUCTW* create)
+    {
+        g_events.push_back("create");
+        return CWnd::OnCreate(create) == -1 ? -1 : createResult;
+    }
+    void OnChildNotification(NMHDR*, LRESULT* result)
+    {
+        g_events.push_back("parent");
+        *result = 9;
+    }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CParent, CWnd)
+    ON_WM_CREATE()
+    ON_NOTIFY(kNotifyCode, kChildId, OnChildNotification)
+END_MESSAGE_MAP()
+
+LRESULT SendNotification(CWnd& parent, CWnd& child)
+{
+    NMHDR header{child.m_hWnd, kChildId, kNotifyCode};
+    return parent.SendMessage(WM_NOTIFY, kChildId, reinterpret_cast<LPARAM>(&header));
+}
+
+}  // namespace
+
+TEST(Wnd, ANotificationGoesBackToTheChildFirstThenToTheParent)
+{
+    g_events.clear();
+    CParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_OVERLAPPED, kArea, nullptr, 0));
+    CReflectingChild child;
+    ASSERT_TRUE(child.CreateEx(0, nullptr, u"child", WS_CHILD, kArea, &parent, kChildId));
+    EXPECT_EQ(child.GetParent(), &parent);
+
+    EXPECT_EQ(SendNotification(parent, child), 5);
+    child.reflects = false;
+    EXPECT_EQ(SendNotification(parent, child), 9);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"create", "child 42", "parent"}));
+}
+
+TEST(Wnd, TheCreateStyleHookSeesTheRecordAndCanStopTheCreation)
+{
+    CParent styled;
+    styled.addedStyle = WS_BORDER;
+    ASSERT_TRUE(styled.CreateEx(0, nullptr, u"styled", WS_OVERLAPPED, kArea, nullptr, 0));
+    EXPECT_EQ(styled.GetStyle() & WS_BORDER, WS_BORDER);
+
+    CParent refused;
+    refused.allowCreation = FALSE;
+    EXPECT_FALSE(refused.CreateEx(0, nullptr, u"refused", WS_OVERLAPPED, kArea, nullptr, 0));
+    EXPECT_EQ(refused.m_hWnd, nullptr);
+
+    CParent failing;
+    failing.createResult = -1;
+    EXPECT_FALSE(failing.CreateEx(0, nullptr, u"failing", WS_OVERLAPPED, kArea, nullptr, 0));
+    EXPECT_EQ(failing.m_hWnd, nullptr);
+}
+
+TEST(Wnd, AMessageBoxIsOwnedByTheWindowAndAnsweredByTheBackend)
+{
+    CHeadlessUserInterface userInterface;
+    userInterface.QueueAnswer(IDCANCEL);
+    CParent window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, u"owner", WS_OVERLAPPED, kArea, nullptr, 0));
+    EXPECT_EQ(window.MessageBox(u"text", u"caption", MB_OKCANCEL | MB_ICONEXCLAMATION), IDCANCEL);
+    ASSERT_EQ(userInterface.MessageBoxes().size(), 1u);
+    const MessageBoxRecord& box = userInterface.MessageBoxes()[0];
+    EXPECT_EQ(box.owner, window.m_hWnd);
+    EXPECT_EQ(box.text, u"text");
+    EXPECT_EQ(box.caption, u"caption");
+    EXPECT_EQ(box.type, MB_OKCANCEL | MB_ICONEXCLAMATION);
+}

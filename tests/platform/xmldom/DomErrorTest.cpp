@@ -1,0 +1,121 @@
+// What a failed load reports: the code of ParseErrorCodes.h, the line and position counted in
+// characters, and a reason that names what is involved.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "DomTestSupport.h"
+#include "platform/xmldom/ParseErrorCodes.h"
+
+namespace {
+
+struct ErrorCase {
+    const char* name;
+    std::string xml;
+    LONG code;
+    LONG line;
+    LONG position;
+    const char* reasonFragment;
+};
+
+std::ostream& operator<<(std::ostream& out, const ErrorCase& error) { return out << error.name; }
+
+const ErrorCase kErrorCases[] = {
+    {"MismatchedTags", "<a>\n  <b></c></b></a>", XmlParseError::kTagMismatch, 2, 8,
+     "The end tag </c> does not match the start tag <b>."},
+    {"UndefinedEntity", "<a>x &nope;</a>", XmlParseError::kUndefinedEntity, 1, 6, "'nope' is not declared"},
+    {"UnboundElementPrefix", "<a><p:b/></a>", XmlParseError::kUnboundPrefix, 1, 4, "prefix 'p' is not declared"},
+    {"UnboundAttributePrefix", "<a xmlns:q='u'><b q:x='1' p:y='2'/></a>", XmlParseError::kUnboundPrefix, 1, 16,
+     "prefix 'p' is not declared"},
+    {"DuplicateAttribute", "<a x='1' y='2' x='3'/>", XmlParseError::kDuplicateAttribute, 1, 16,
+     "'x' appears more than once in the start tag <a>"},
+    {"DuplicateAttributeThroughPrefixes", "<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>",
+     XmlParseError::kDuplicateAttribute, 1, 1, "same namespace and local name"},
+    {"EmptyDocument", "", XmlParseError::kNoElements, 1, 1, "The document is empty."},
+    {"NoElement", "<?xml version='1.0'?>\n<!-- only a comment -->", XmlParseError::kNoElements, 2, 24,
+     "no document element"},
+    {"UnclosedDocumentElement", "<a><b></b>", XmlParseError::kNoElements, 1, 11, "end tag of <a>"},
+    {"TextAfterDocumentElement", "<a/>\ntext", XmlParseError::kJunkAfterDocumentElement, 2, 1,
+     "after the end of the document element"},
+    {"SecondDocumentElement", "<a/><b/>", XmlParseError::kJunkAfterDocumentElement, 1, 5, "after the end"},
+    {"UnbalancedEntityContent", "<!DOCTYPE a [<!ENTITY e '<b>'>]>\n<a>&e;</a>", XmlParseError::kEntityContent, 2, 4,
+     "entity 'e' is not well-formed"},
+    {"EntityClosingOuterElement", "<!DOCTYPE a [<!ENTITY e '</a><a>'>]><a>&e;</a>", XmlParseError::kEntityContent, 1,
+     40, "entity 'e'"},
+    {"RecursiveEntity", "<!DOCTYPE a [<!ENTITY e 'x&f;'><!ENTITY f '&e;'>]><a>&e;</a>",
+     XmlParseError::kRecursiveEntityReference, 1, 54, "refers to itself"},
+    {"UndefinedEntityInsideEntity", "<!DOCTYPE a [<!ENTITY e '&nope;'>]><a>&e;</a>", XmlParseError::kEntityContent,
+     1, 39, "entity 'e'"},
+        // Namespaces forbid colons in these names; the parser itself refuses them.
+    {"ColonInProcessingInstructionTarget", "<a><?p:q data?></a>", XmlParseError::kInvalidToken, 1, 7, "not allowed"},
+    {"ColonInEntityName", "<!DOCTYPE a [<!ENTITY p:e 'x'>]><a/>", XmlParseError::kSyntax, 1, 23, "syntax error"},
+    {"UnknownEncoding", "<?xml version='1.0' encoding='x-klingon'?><a/>", XmlParseError::kUnknownEncoding, 1, 31,
+     "'x-klingon' is not supported"},
+    {"ByteOrderMarkAgainstDeclaration", "\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?><a/>",
+     XmlParseError::kIncorrectEncoding, 1, 1, "'ISO-8859-1'"},
+    {"InvalidCharacter", "<a>\x01</a>", XmlParseError::kInvalidToken, 1, 4, "not allowed"},
+    {"MultiByteCharactersCountOnce", "<a>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</b>", XmlParseError::kTagMismatch, 1,
+     9, "</b>"},
+    {"Utf16CountsCharacters", Bytes("\xFF\xFE<\0a\0>\0\x3D\xD8\x00\xDE\xE9\0<\0/\0b\0>\0"),
+     XmlParseError::kTagMismatch, 1, 8, "</b> does not match the start tag <a>"},
+    {"ShiftJisCountsCharacters", "<?xml version='1.0' encoding='Shift_JIS'?>\n<a>\x82\xA0\x82\xA2</b>",
+     XmlParseError::kTagMismatch, 2, 8, "</b>"},
+};
+
+class DomError : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(DomError, ReportsCodeLinePositionAndReason)
+{
+    const ErrorCase& error = GetParam();
+    for (ULONG chunk : {1u, 7u, 65536u}) {
+        LoadResult result = LoadXml(error.xml, chunk);
+        char code[16];
+        std::snprintf(code, sizeof(code), "0x%.8X", static_cast<unsigned>(result.code));
+        EXPECT_FALSE(result.succeeded) << "chunk " << chunk;
+        EXPECT_EQ(result.status, S_FALSE);
+        char expected[16];
+        std::snprintf(expected, sizeof(expected), "0x%.8X", static_cast<unsigned>(error.code));
+        EXPECT_STREQ(code, expected) << result.reason;
+        EXPECT_LT(result.code, 0);
+        EXPECT_EQ(result.line, error.line) << "chunk " << chunk << ": " << result.reason;
+        EXPECT_EQ(result.position, error.position) << "chunk " << chunk << ": " << result.reason;
+        EXPECT_NE(result.reason.find(error.reasonFragment), std::string::npos) << result.reason;
+        EXPECT_FALSE(DocumentElement(result.document.Get()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DomError, testing::ValuesIn(kErrorCases),
+                         [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+TEST(DomLoad_Stream, FailingFirstReadIsAnUnreadableFileNotAnEmptyTree)
+{
+    auto stream = AdoptRef(CMemoryStream::Create("<a/>", 0xFFFFFFFFu, 1, static_cast<HRESULT>(0x80070005u)));
+    LoadResult result = LoadFrom(stream.Get());
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.code, XmlParseError::kUnreadableStream);
+    EXPECT_EQ(result.line, 1);
+    EXPECT_EQ(result.position, 1);
+    EXPECT_NE(result.reason.find("could not be read"), std::string::npos) << result.reason;
+}
+
+TEST(DomLoad_Stream, FailingLaterReadStopsTheLoad)
+{
+    auto stream = AdoptRef(CMemoryStream::Create("<a>\n<b/>\n</a>", 5, 3));
+    LoadResult result = LoadFrom(stream.Get());
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.code, XmlParseError::kUnreadableStream);
+    EXPECT_EQ(stream->ReadCount(), 3);
+}
+
+TEST(DomLoad_Stream, SuccessClearsTheErrorValues)
+{
+    LoadResult result = LoadXml("<a/>");
+    EXPECT_TRUE(result.succeeded);
+    EXPECT_EQ(result.status, S_OK);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.line, 0);
+    EXPECT_EQ(result.position, 0);
+    EXPECT_EQ(result.reason, "");
+}
+
+}  // namespace
