@@ -102,7 +102,7 @@ private:
     bool ParseEntities();
     bool ParseEntity(std::uint32_t index);
     bool CheckEntityCycles();
-    std::string EntityDocument(std::uint32_t index) const;
+    bool EntityDocument(std::uint32_t index, std::string& document);
 
     void Fail(LONG code, std::string reason);
     void FailAt(LONG code, std::string reason, LONG line, LONG position);
@@ -168,6 +168,8 @@ private:
     std::vector<std::pair<std::string, std::string>> m_bindings;
     bool m_sawBytes = false;
     std::string m_head;  // the first bytes of the stream
+    std::size_t m_bytesRead = 0;
+    std::size_t m_entityBudget = 0;
     bool m_byteOrderMark = false;
     bool m_utf16 = false;
     bool m_bigEndian = false;
@@ -224,7 +226,7 @@ bool CDomBuilder::CreateParser(const XML_Char* encoding)
     XML_SetStartDoctypeDeclHandler(
         m_parser, [](void* data, const XML_Char*, const XML_Char* systemId, const XML_Char*, int) {
             Self(data)->m_inDoctype = true;
-            if (systemId) Self(data)->m_hasExternalSubset = true;
+            if (systemId && !Self(data)->m_inEntity) Self(data)->m_hasExternalSubset = true;
         });
     XML_SetEndDoctypeDeclHandler(m_parser, [](void* data) { Self(data)->m_inDoctype = false; });
     XML_SetNotationDeclHandler(
@@ -296,6 +298,7 @@ bool CDomBuilder::ParseStream(ISequentialStream* stream)
         if (read > kReadChunk) read = kReadChunk;
         const bool last = result == S_FALSE || read == 0;
         if (read > 0) m_sawBytes = true;
+        m_bytesRead += read;
         if (m_head.size() < 4) {
             m_head.append(static_cast<const char*>(buffer), std::min<std::size_t>(read, 4 - m_head.size()));
             NoteEncodingForm();
@@ -333,6 +336,7 @@ LONG CDomBuilder::Column() const
 bool CDomBuilder::ParseEntities()
 {
     m_inEntity = true;
+    m_entityBudget = (std::size_t{64} << 20) + 16 * m_bytesRead;
     while (!m_queue.empty()) {
         const std::uint32_t index = m_queue.front();
         m_queue.pop_front();
@@ -353,7 +357,16 @@ bool CDomBuilder::ParseEntity(std::uint32_t index)
         Fail(XmlParseError::kOutOfMemory, "There is not enough memory to load the document.");
         return false;
     }
-    const std::string document = EntityDocument(index);
+    std::string document;
+    if (!EntityDocument(index, document)) return false;
+    // Each entity is parsed once, but its small document repeats the declarations it needs:
+    // bound the total so that no set of declarations makes this endless.
+    if (document.size() > m_entityBudget) {
+        Fail(XmlParseError::kAmplificationLimit,
+             "The document's entities expand to far more text than the document itself, so it was refused.");
+        return false;
+    }
+    m_entityBudget -= document.size();
     if (XML_Parse(m_parser, document.data(), static_cast<int>(document.size()), XML_TRUE) == XML_STATUS_ERROR) {
         FailFromParser();
         return false;
@@ -361,39 +374,74 @@ bool CDomBuilder::ParseEntity(std::uint32_t index)
     return !m_failed;
 }
 
+namespace {
+
+// The general entity references in `text`; with `attributeValuesOnly` just those inside quoted
+// values within markup, which the parser expands itself and so needs declared.
+void CollectReferences(std::string_view text, bool attributeValuesOnly, std::vector<std::string>& names)
+{
+    bool inMarkup = false;
+    char quote = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (attributeValuesOnly) {
+            if (!inMarkup) {
+                inMarkup = c == '<';
+                continue;
+            }
+            if (!quote) {
+                if (c == '"' || c == '\'') quote = c;
+                else if (c == '>') inMarkup = false;
+                continue;
+            }
+            if (c == quote) {
+                quote = 0;
+                continue;
+            }
+        }
+        if (c != '&') continue;
+        const auto end = text.find(';', at);
+        if (end == std::string_view::npos) return;
+        const std::string_view name = text.substr(at + 1, end - at - 1);
+        if (!name.empty() && name[0] != '#') names.emplace_back(name);
+    }
+}
+
+}  // namespace
+
 // The replacement text as the content of a small document of its own, with the declarations it
-// may need (the entities it names, the attribute defaults of the elements it names) and the
-// namespace bindings and xml:space of its first reference on its root.
-std::string CDomBuilder::EntityDocument(std::uint32_t index) const
+// may need (the entities its attribute values name, the attribute defaults of the elements it
+// names) and the namespace bindings and xml:space of its first reference on its root. References
+// in content reach us unexpanded, as in the document. False after Fail.
+bool CDomBuilder::EntityDocument(std::uint32_t index, std::string& document)
 {
     const EntityUse& use = m_uses[index];
     const std::string& value = m_entities.at(use.name).value;
     std::string mentioned = value;
-    std::vector<const std::string*> names;
+    std::vector<const std::string*> declared;
     std::unordered_set<std::string> seen;
-    std::vector<std::string_view> pending{value};
+    std::vector<std::string> pending;
+    CollectReferences(value, true, pending);
     while (!pending.empty()) {
-        const std::string_view text = pending.back();
+        const std::string name = std::move(pending.back());
         pending.pop_back();
-        for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
-            const auto end = text.find(';', at);
-            if (end == std::string_view::npos) break;
-            std::string name(text.substr(at + 1, end - at - 1));
-            if (name.empty() || name[0] == '#' || seen.count(name)) continue;
-            auto found = m_entities.find(name);
-            if (found == m_entities.end() || found->second.unparsed) continue;
-            seen.insert(name);
-            names.push_back(&found->first);
-            if (found->second.internal) {
-                pending.push_back(found->second.value);
-                mentioned += found->second.value;
-            }
+        if (!seen.insert(name).second) continue;
+        auto found = m_entities.find(name);
+        if (found == m_entities.end()) {
+            if (UndeclaredEntitiesAllowed()) continue;
+            Fail(XmlParseError::kEntityContent, "The replacement text of the entity '" + use.name +
+                                                    "' is not well-formed content: The entity '" + name +
+                                                    "' is not declared.");
+            return false;
+        }
+        declared.push_back(&found->first);
+        if (found->second.internal) {
+            CollectReferences(found->second.value, false, pending);
+            mentioned += found->second.value;
         }
     }
-    std::string document = "<!DOCTYPE r";
-    if (UndeclaredEntitiesAllowed()) document += " SYSTEM \"none\"";
-    document += " [\n";
-    for (const std::string* name : names) {
+    document = "<!DOCTYPE r SYSTEM \"none\" [\n";
+    for (const std::string* name : declared) {
         const EntityDeclaration& declaration = m_entities.at(*name);
         document += "<!ENTITY " + *name;
         if (declaration.internal) {
@@ -401,7 +449,7 @@ std::string CDomBuilder::EntityDocument(std::uint32_t index) const
             AppendEscaped(document, declaration.value, true);
             document += "\">\n";
         } else {
-            document += " SYSTEM \"none\">\n";
+            document += declaration.unparsed ? " SYSTEM \"none\" NDATA none>\n" : " SYSTEM \"none\">\n";
         }
     }
     for (const AttributeListDeclaration& list : m_attributeLists) {
@@ -428,7 +476,7 @@ std::string CDomBuilder::EntityDocument(std::uint32_t index) const
     document += ">";
     document += value;
     document += "</r>";
-    return document;
+    return true;
 }
 
 // An entity whose content refers to itself, directly or through others, would be endless.
@@ -901,7 +949,9 @@ void CDomBuilder::AddEntityReference(std::string_view name)
     if (found == m_entities.end()) {
         // In the document the parser has judged this; in an entity's content we judge alike.
         if (m_inEntity && !UndeclaredEntitiesAllowed()) {
-            Fail(XmlParseError::kUndefinedEntity, "The entity '" + std::string(name) + "' is not declared.");
+            Fail(XmlParseError::kUndefinedEntity, "The entity '" + std::string(name) +
+                                                      "' is not declared (in the replacement text of the entity '" +
+                                                      m_uses[m_entity].name + "').");
             return;
         }
     } else if (found->second.unparsed) {

@@ -44,8 +44,10 @@ const ErrorCase kErrorCases[] = {
      40, "entity 'e'"},
     {"RecursiveEntity", "<!DOCTYPE a [<!ENTITY e 'x&f;'><!ENTITY f '&e;'>]><a>&e;</a>",
      XmlParseError::kRecursiveEntityReference, 1, 54, "refers to itself"},
-    {"UndefinedEntityInsideEntity", "<!DOCTYPE a [<!ENTITY e '&nope;'>]><a>&e;</a>", XmlParseError::kEntityContent,
-     1, 39, "entity 'e'"},
+    {"UndefinedEntityInsideEntity", "<!DOCTYPE a [<!ENTITY e 'x&nope;'>]><a>&e;</a>", XmlParseError::kUndefinedEntity,
+     1, 40, "'nope' is not declared (in the replacement text of the entity 'e')"},
+    {"UndefinedEntityInAttributeInsideEntity", "<!DOCTYPE a [<!ENTITY e '<b c=\"&nope;\"/>'>]><a>&e;</a>",
+     XmlParseError::kEntityContent, 1, 48, "'nope' is not declared"},
         // Namespaces forbid colons in these names; the parser itself refuses them.
     {"ColonInProcessingInstructionTarget", "<a><?p:q data?></a>", XmlParseError::kInvalidToken, 1, 7, "not allowed"},
     {"ColonInEntityName", "<!DOCTYPE a [<!ENTITY p:e 'x'>]><a/>", XmlParseError::kSyntax, 1, 23, "syntax error"},
