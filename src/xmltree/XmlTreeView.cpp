@@ -19,6 +19,11 @@ namespace {
 constexpr UINT kItemMask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
 constexpr UINT kMessageBoxType = MB_OK | MB_ICONEXCLAMATION;
 constexpr const WCHAR* kErrorCaption = u"Error Loading XML";
+constexpr DWORD kTreeStyles = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
+constexpr UINT kNodeImagesBitmap = 130;
+constexpr int kNodeImageWidth = 16;
+constexpr int kNodeImageGrowth = 4;
+constexpr COLORREF kNodeImageMask = 0x00FFFFFF;
 
 // Takes a text the DOM returned: copies it and frees the original.
 CString TakeText(BSTR text)
@@ -205,6 +210,20 @@ void CXmlTreeView::OnDeleteItem(NMHDR* notification, LRESULT* result)
     const auto* treeNotification = reinterpret_cast<const NMTREEVIEWW*>(notification);
     AdoptRef(reinterpret_cast<IXMLDOMNode*>(treeNotification->itemOld.lParam));
     *result = 0;
+}
+
+BOOL CXmlTreeView::PreCreateWindow(CREATESTRUCTW& create)
+{
+    create.style |= static_cast<LONG>(kTreeStyles);
+    return CTreeView::PreCreateWindow(create);
+}
+
+void CXmlTreeView::OnInitialUpdate()
+{
+    CTreeView::OnInitialUpdate();
+    m_nodeImages.DeleteImageList();
+    m_nodeImages.Create(kNodeImagesBitmap, kNodeImageWidth, kNodeImageGrowth, kNodeImageMask);
+    SendMessage(TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(m_nodeImages.GetSafeHandle()));
 }
 
 void CXmlTreeView::OnDraw(CDC*) {}

@@ -5,6 +5,7 @@
 // children that are not made yet.
 #pragma once
 
+#include "platform/framework/ImageList.h"
 #include "platform/framework/TreeView.h"
 #include "platform/xmldom/XmlDom.h"
 
@@ -13,6 +14,15 @@ class CXmlTreeView : public CTreeView {
 
 public:
     CXmlTreeView() = default;
+    // The node image list goes with the view.
+    ~CXmlTreeView() override = default;
+
+    // Adds the tree styles (buttons, lines, lines at the root, selection always shown).
+    BOOL PreCreateWindow(CREATESTRUCTW& create) override;
+    // Gives the tree a freshly made node image list each time a document is shown.
+    void OnInitialUpdate() override;
+    // The tree control draws itself.
+    void OnDraw(CDC* dc) override;
 
     // Empties the tree, then loads the file at `path`: TRUE when its document element stands in
     // the tree as the root item, expanded and selected; FALSE after any failure, with a message
@@ -28,8 +38,6 @@ public:
     // Makes the items of an element's attributes under its item; always TRUE.
     BOOL InsertAttributeItems(IXMLDOMNode* element, HTREEITEM elementItem);
 
-    void OnDraw(CDC* dc) override;
-
 protected:
     // Fills an item with its child nodes the first time it is expanded.
     void OnItemExpanding(NMHDR* notification, LRESULT* result);
@@ -37,6 +45,9 @@ protected:
     void OnDeleteItem(NMHDR* notification, LRESULT* result);
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    CImageList m_nodeImages;
 };
 
 // The node images of the view's image list, one per kind of item.

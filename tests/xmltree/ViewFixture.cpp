@@ -1,6 +1,7 @@
 #include "xmltree/ViewFixture.h"
 
 #include "platform/treectrl/CommCtrl.h"
+#include "support/TreeDump.h"
 #include "platform/xmldom/XmlDom.h"
 
 namespace {
@@ -38,28 +39,7 @@ BOOL ViewFixture::LoadText(std::string_view xml, std::string_view name)
 
 BOOL ViewFixture::LoadPath(const std::filesystem::path& path) { return m_view->LoadXmlFile(CString(WidePath(path))); }
 
-std::string ViewFixture::Dump() const
-{
-    std::string out;
-    const CTreeCtrl tree = Tree();
-    HTREEITEM item = tree.GetRootItem();
-    int depth = 0;
-    while (item) {
-        out.append(static_cast<std::size_t>(depth) * 2, ' ');
-        out += ItemLine(tree, item) + "\n";
-        if (HTREEITEM child = tree.GetChildItem(item)) {
-            item = child;
-            ++depth;
-            continue;
-        }
-        while (item && !tree.GetNextSiblingItem(item)) {
-            item = tree.GetParentItem(item);
-            --depth;
-        }
-        if (item) item = tree.GetNextSiblingItem(item);
-    }
-    return out;
-}
+std::string ViewFixture::Dump() const { return DumpTree(m_view->m_hWnd); }
 
 std::string ViewFixture::Children(HTREEITEM item) const
 {

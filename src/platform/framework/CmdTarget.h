@@ -106,6 +106,37 @@ protected:                                           \
          return TRUE;                                                                             \
      }},
 
+// A range of commands: BOOL handler(UINT id), TRUE when it handled the command.
+#define ON_COMMAND_EX_RANGE(firstId, lastId, memberFunction)                                        \
+    {WM_COMMAND, static_cast<UINT>(CN_COMMAND), static_cast<UINT>(firstId), static_cast<UINT>(lastId), \
+     [](CCmdTarget& target, UINT, WPARAM wParam, LPARAM, LRESULT*) -> BOOL {                         \
+         return static_cast<ThisClass&>(target).memberFunction(static_cast<UINT>(wParam));           \
+     }},
+
+// WM_CLOSE: void OnClose().
+#define ON_WM_CLOSE()                                                                             \
+    {WM_CLOSE, 0, 0, 0, [](CCmdTarget& target, UINT, WPARAM, LPARAM, LRESULT* result) -> BOOL {   \
+         static_cast<ThisClass&>(target).OnClose();                                               \
+         *result = 0;                                                                             \
+         return TRUE;                                                                             \
+     }},
+
+// WM_PAINT: void OnPaint().
+#define ON_WM_PAINT()                                                                             \
+    {WM_PAINT, 0, 0, 0, [](CCmdTarget& target, UINT, WPARAM, LPARAM, LRESULT* result) -> BOOL {   \
+         static_cast<ThisClass&>(target).OnPaint();                                               \
+         *result = 0;                                                                             \
+         return TRUE;                                                                             \
+     }},
+
+// Any message: LRESULT handler(WPARAM, LPARAM).
+#define ON_MESSAGE(message, memberFunction)                                                               \
+    {static_cast<UINT>(message), 0, 0, 0,                                                                 \
+     [](CCmdTarget& target, UINT, WPARAM wParam, LPARAM lParam, LRESULT* result) -> BOOL {               \
+         *result = static_cast<ThisClass&>(target).memberFunction(wParam, lParam);                        \
+         return TRUE;                                                                                     \
+     }},
+
 // Turns the wait cursor on, and off again when it goes.
 class CWaitCursor {
 public:

@@ -13,8 +13,12 @@ public:
     // Puts the control's class into the creation record and ORs in the default style.
     BOOL PreCreateWindow(CREATESTRUCTW& create) override;
     void OnDraw(CDC* dc) override;
+    // The control paints itself.
+    void OnPaint() { Default(); }
 
 protected:
     CString m_strClass;
     DWORD m_dwDefaultStyle;
+
+    DECLARE_MESSAGE_MAP()
 };

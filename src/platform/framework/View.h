@@ -1,5 +1,5 @@
-// CView: a window that shows a document inside a frame. Views own themselves: the object is
-// deleted when its window goes.
+// CView: a window that shows a document inside a frame. A view attaches itself to the document
+// of its creation context and owns itself: the object is deleted when its window goes.
 #pragma once
 
 #include "platform/framework/Wnd.h"
@@ -16,16 +16,25 @@ class CView : public CWnd {
     DECLARE_DYNAMIC(CView)
 
 public:
+    ~CView() override;
+
     CDocument* GetDocument() const { return m_pDocument; }
 
     // The first-update hook: runs each time a document is shown in the view.
     virtual void OnInitialUpdate();
     // The paint hook.
     virtual void OnDraw(CDC* dc) = 0;
+    // Routes a command to the view, then to its document.
+    BOOL OnCmdMsg(UINT id, int code, void* extra) override;
+
+    int OnCreate(CREATESTRUCTW* create);
+    void OnPaint();
 
     CDocument* m_pDocument = nullptr;
 
 protected:
     CView() = default;
     void PostNcDestroy() override;
+
+    DECLARE_MESSAGE_MAP()
 };

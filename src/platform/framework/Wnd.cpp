@@ -99,7 +99,10 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
                                   create.x, create.y, create.cx, create.cy, create.hwndParent, create.hMenu,
                                   create.hInstance, create.lpCreateParams);
     SetWindowCreationHook(nullptr, nullptr);
-    return window ? TRUE : FALSE;
+    if (window) return TRUE;
+    // A window that was never made sent no WM_NCDESTROY: end the object's life here.
+    if (!m_windowProcedure) PostNcDestroy();
+    return FALSE;
 }
 
 BOOL CWnd::DestroyWindow()

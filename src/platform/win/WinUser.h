@@ -144,6 +144,12 @@ LPCWSTR GetWindowClassName(HWND window);
 // The window's text; empty for a handle that is not a live window. Valid until the text changes.
 LPCWSTR GetWindowTextPointer(HWND window);
 BOOL ShowWindow(HWND window, int showCommand);
+BOOL IsWindowVisible(HWND window);
+// The window's place and size as it was made or last moved; FALSE for a handle that is not a live window.
+BOOL GetWindowRect(HWND window, RECT* rect);
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// The live child windows, in the order they were made.
+int GetChildWindows(HWND window, HWND* children, int capacity);
 BOOL UpdateWindow(HWND window);
 
 // Called once with the next window that CreateWindowExW makes on this thread, before its first

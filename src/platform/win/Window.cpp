@@ -20,6 +20,7 @@ struct HWND__ {
     LONG_PTR exStyle = 0;
     LONG_PTR userData = 0;
     LONG_PTR id = 0;
+    RECT rect{};
     bool visible = false;
     bool destroying = false;
 };
@@ -90,6 +91,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     record->exStyle = static_cast<LONG_PTR>(exStyle);
     record->id = reinterpret_cast<LONG_PTR>(menuOrId);
     record->visible = (style & WS_VISIBLE) != 0;
+    record->rect = {x, y, x + width, y + height};
     HWND window = record.get();
     LiveWindows().emplace(window, std::move(record));
     if (HWND__* parentRecord = Live(parent)) parentRecord->children.push_back(window);
@@ -236,4 +238,36 @@ void SetWindowCreationHook(WindowCreationHook hook, void* context)
 {
     t_creationHook = hook;
     t_creationContext = context;
+}
+
+BOOL IsWindowVisible(HWND window)
+{
+    HWND__* record = Live(window);
+    return record && record->visible ? TRUE : FALSE;
+}
+
+BOOL GetWindowRect(HWND window, RECT* rect)
+{
+    HWND__* record = Live(window);
+    if (!record || !rect) return FALSE;
+    *rect = record->rect;
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL)
+{
+    HWND__* record = Live(window);
+    if (!record) return FALSE;
+    record->rect = {x, y, x + width, y + height};
+    SendMessageW(window, WM_SIZE, 0, static_cast<LPARAM>(MAKELONG(static_cast<WORD>(width), static_cast<WORD>(height))));
+    return TRUE;
+}
+
+int GetChildWindows(HWND window, HWND* children, int capacity)
+{
+    HWND__* record = Live(window);
+    if (!record) return 0;
+    const int count = static_cast<int>(record->children.size());
+    for (int i = 0; i < count && i < capacity; ++i) children[i] = record->children[static_cast<std::size_t>(i)];
+    return count;
 }

@@ -32,7 +32,7 @@ HRESULT ToBstr(std::string_view text, BSTR* out)
 std::uint32_t FirstChildRecord(const CDomStore& store, std::uint32_t index)
 {
     const NodeRecord& record = store.Node(index);
-    if (record.kind == NodeKind::EntityReference) {
+    if (record.Kind() == NodeKind::EntityReference) {
         if (record.second == kNoIndex) return kNoIndex;
         const std::uint32_t content = store.EntityContent(record.second);
         return content == kNoIndex ? kNoIndex : store.Node(content).firstChild;
@@ -57,12 +57,12 @@ HRESULT JoinDescendantText(const CDomStore& store, std::uint32_t index, std::str
     for (;;) {
         if (current == kNoIndex) {
             if (ancestors.empty()) return S_OK;
-            current = store.Node(ancestors.back()).nextSibling;
+            current = store.Node(ancestors.back()).NextSibling();
             ancestors.pop_back();
             continue;
         }
         const NodeRecord& record = store.Node(current);
-        if (record.kind == NodeKind::Text || record.kind == NodeKind::CdataSection) {
+        if (record.Kind() == NodeKind::Text || record.Kind() == NodeKind::CdataSection) {
             if (out.size() + record.second > kLargestJoinedText) return E_OUTOFMEMORY;
             out += store.Text(record.first, record.second);
         }
@@ -71,7 +71,7 @@ HRESULT JoinDescendantText(const CDomStore& store, std::uint32_t index, std::str
             ancestors.push_back(current);
             current = child;
         } else {
-            current = record.nextSibling;
+            current = record.NextSibling();
         }
     }
 }
@@ -88,7 +88,7 @@ HRESULT GetNodeName(const DomNodeHandle& node, BSTR* name)
         if (node.form == NodeForm::Attribute) return ToBstr(store.Name(store.Attribute(node.index).name), name);
         if (node.form == NodeForm::AttributeText) return ToBstr("#text", name);
         const NodeRecord& record = store.Node(node.index);
-        switch (record.kind) {
+        switch (record.Kind()) {
         case NodeKind::Document: return ToBstr("#document", name);
         case NodeKind::Text: return ToBstr("#text", name);
         case NodeKind::CdataSection: return ToBstr("#cdata-section", name);
@@ -116,7 +116,7 @@ HRESULT GetNodeType(const DomNodeHandle& node, DOMNodeType* type)
         *type = NODE_TEXT;
         return S_OK;
     }
-    switch (node.store->Node(node.index).kind) {
+    switch (node.store->Node(node.index).Kind()) {
     case NodeKind::Document: *type = NODE_DOCUMENT; break;
     case NodeKind::Element: *type = NODE_ELEMENT; break;
     case NodeKind::Text: *type = NODE_TEXT; break;
@@ -155,7 +155,7 @@ HRESULT GetText(const DomNodeHandle& node, BSTR* text)
         const CDomStore& store = *node.store;
         if (node.form != NodeForm::Record) return ToBstr(Trim(store.Text(store.Attribute(node.index))), text);
         const NodeRecord& record = store.Node(node.index);
-        switch (record.kind) {
+        switch (record.Kind()) {
         case NodeKind::Text:
         case NodeKind::CdataSection:
         case NodeKind::Comment: return ToBstr(Trim(store.Text(record.first, record.second)), text);
@@ -191,7 +191,7 @@ HRESULT GetParentNode(const DomNodeHandle& node, IXMLDOMNode** parent)
     if (node.form == NodeForm::Attribute) return S_FALSE;
     if (node.form == NodeForm::AttributeText) return HandOut(node.store, NodeForm::Attribute, node.index, node.via, parent);
     const std::uint32_t index = node.store->Node(node.index).parent;
-    if (index != kNoIndex && node.store->Node(index).kind == NodeKind::EntityContent) {
+    if (index != kNoIndex && node.store->Node(index).Kind() == NodeKind::EntityContent) {
         // Shared entity content: its parent on this path is the reference it was reached through.
         if (!node.via) return S_FALSE;
         node.via->AddRef();
@@ -211,7 +211,7 @@ HRESULT GetFirstChild(const DomNodeHandle& node, IXMLDOMNode** child)
         return HandOut(node.store, NodeForm::AttributeText, node.index, node.via, child);
     }
     const NodeRecord& record = node.store->Node(node.index);
-    if (record.kind == NodeKind::EntityReference) {
+    if (record.Kind() == NodeKind::EntityReference) {
         // The content below this reference is reached through it.
         const std::uint32_t first = FirstChildRecord(*node.store, node.index);
         if (first == kNoIndex) return S_FALSE;
@@ -229,7 +229,7 @@ HRESULT GetNextSibling(const DomNodeHandle& node, IXMLDOMNode** sibling)
     if (!sibling) return E_POINTER;
     *sibling = nullptr;
     if (node.form != NodeForm::Record) return S_FALSE;
-    return HandOut(node.store, NodeForm::Record, node.store->Node(node.index).nextSibling, node.via, sibling);
+    return HandOut(node.store, NodeForm::Record, node.store->Node(node.index).NextSibling(), node.via, sibling);
 }
 
 HRESULT GetAttributes(const DomNodeHandle& node, IXMLDOMNamedNodeMap** attributes)
@@ -238,7 +238,7 @@ HRESULT GetAttributes(const DomNodeHandle& node, IXMLDOMNamedNodeMap** attribute
     *attributes = nullptr;
     if (node.form != NodeForm::Record) return S_FALSE;
     const NodeRecord& record = node.store->Node(node.index);
-    if (record.kind != NodeKind::Element) return S_FALSE;
+    if (record.Kind() != NodeKind::Element) return S_FALSE;
     CDomAttributeMap* map = CDomAttributeMap::Create(node.store, record.second,
                                                      node.store->ElementAttributeCount(record.second), node.via);
     if (!map) return E_OUTOFMEMORY;
@@ -263,7 +263,7 @@ CDomNode* CDomNode::Create(CDomStore* store, NodeForm form, std::uint32_t index,
 
 bool CDomNode::IsElement() const
 {
-    return m_form == NodeForm::Record && m_store->Node(m_index).kind == NodeKind::Element;
+    return m_form == NodeForm::Record && m_store->Node(m_index).Kind() == NodeKind::Element;
 }
 
 HRESULT CDomNode::QueryInterface(REFIID iid, void** object)

@@ -9,7 +9,7 @@ namespace {
 std::atomic<long> g_liveStores{0};
 
 // Indices and offsets are 32-bit; the top values are kept free for kNoIndex and flags.
-constexpr std::size_t kLargestIndex = 0x7FFFFFFEu;
+constexpr std::size_t kLargestIndex = NodeRecord::kSiblingMask - 1;
 constexpr std::size_t kLargestArena = 0xFFFFFFFEu;
 constexpr std::size_t kObjectsPerSlab = 256;
 
@@ -46,7 +46,9 @@ std::uint32_t CDomStore::AddNode(NodeKind kind, std::uint32_t parent, std::uint3
 {
     const std::size_t index = m_nodes.Size();
     if (index > kLargestIndex) return kNoIndex;
-    if (!m_nodes.Push(NodeRecord{parent, kNoIndex, kNoIndex, first, second, kind})) return kNoIndex;
+    NodeRecord record{parent, kNoIndex, first, second, NodeRecord::kSiblingMask};
+    record.SetKind(kind);
+    if (!m_nodes.Push(record)) return kNoIndex;
     return static_cast<std::uint32_t>(index);
 }
 

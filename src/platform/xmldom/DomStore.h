@@ -1,7 +1,8 @@
 // The parsed document: fixed-size node records in arrays that never move, interned names and all
 // character data in one UTF-8 arena. It is shared by the document object and every node object
 // through an intrusive reference count and goes, with all its memory, when the last one lets go.
-// Nothing in it recurses in the depth of the document.
+// Nothing in it recurses in the depth of the document. One thread at a time uses a document: only
+// the reference count is atomic.
 #pragma once
 
 #include <atomic>
@@ -23,7 +24,7 @@ enum class NodeKind : std::uint8_t {
     ProcessingInstruction,
     EntityReference,
     EntityContent,  // holds an entity's parsed replacement text; shared by all its references
-};
+};  // at most 8 kinds: a record keeps the kind in 3 bits
 
 inline constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
 
@@ -34,11 +35,24 @@ inline constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
 struct NodeRecord {
     std::uint32_t parent;
     std::uint32_t firstChild;
-    std::uint32_t nextSibling;
     std::uint32_t first;
     std::uint32_t second;
-    NodeKind kind;
+
+    NodeKind Kind() const { return static_cast<NodeKind>(m_siblingAndKind >> kKindShift); }
+    std::uint32_t NextSibling() const
+    {
+        const std::uint32_t sibling = m_siblingAndKind & kSiblingMask;
+        return sibling == kSiblingMask ? kNoIndex : sibling;
+    }
+    void SetNextSibling(std::uint32_t sibling) { m_siblingAndKind = (m_siblingAndKind & ~kSiblingMask) | (sibling & kSiblingMask); }
+    void SetKind(NodeKind kind) { m_siblingAndKind = (m_siblingAndKind & kSiblingMask) | (static_cast<std::uint32_t>(kind) << kKindShift); }
+
+    // The kind shares a word with the next sibling: 3 bits and 29.
+    static constexpr unsigned kKindShift = 29;
+    static constexpr std::uint32_t kSiblingMask = (1u << kKindShift) - 1;
+    std::uint32_t m_siblingAndKind;
 };
+static_assert(sizeof(NodeRecord) == 20);
 
 // The attributes of one element stand together; the last one has kLastAttribute in its name.
 struct AttributeRecord {
@@ -88,6 +102,12 @@ public:
 
     // Names are interned under a key (the parser's form of the name) and kept in their written form.
     std::uint32_t InternName(std::string_view key, std::string_view writtenName);
+    // The id interned under `key`, or kNoIndex.
+    std::uint32_t FindName(std::string_view key) const
+    {
+        const auto found = m_nameIds.find(key);
+        return found == m_nameIds.end() ? kNoIndex : found->second;
+    }
     const std::string& Name(std::uint32_t id) const { return m_names[id & ~kLastAttribute]; }
 
     std::uint32_t AddProcessingInstructionData(TextSpan span);

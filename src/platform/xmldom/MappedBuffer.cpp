@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -11,7 +12,14 @@ constexpr std::size_t kLargestReservation = std::size_t{64} << 30;
 constexpr std::size_t kSmallestReservation = std::size_t{64} << 20;
 constexpr std::size_t kGrowthStep = std::size_t{1} << 20;
 
+std::atomic<std::size_t> g_limitForTesting{0};
+
 }  // namespace
+
+void CMappedBuffer::LimitForTesting(std::size_t bytes)
+{
+    g_limitForTesting.store(bytes, std::memory_order_relaxed);
+}
 
 CMappedBuffer::~CMappedBuffer()
 {
@@ -34,6 +42,8 @@ std::uint8_t* CMappedBuffer::Reserve(std::size_t bytes)
     }
     if (bytes > m_reserved - m_size) return nullptr;
     const std::size_t needed = m_size + bytes;
+    const std::size_t limit = g_limitForTesting.load(std::memory_order_relaxed);
+    if (limit != 0 && needed > limit) return nullptr;
     if (needed > m_usable) {
         // Grow by a quarter of what is in use, at least a step, rounded to whole steps.
         std::size_t target = std::max(needed, m_usable + std::max(kGrowthStep, m_usable / 4));

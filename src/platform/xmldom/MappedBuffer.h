@@ -22,6 +22,9 @@ public:
     void Truncate(std::size_t size) { m_size = size; }
 
     std::uint8_t* Data() const { return m_base; }
+
+    // Lets tests run out of memory: no buffer grows past `bytes` (0: no limit) from now on.
+    static void LimitForTesting(std::size_t bytes);
     std::size_t Size() const { return m_size; }
 
 private:

@@ -34,7 +34,8 @@ Outcome ConvertSequence(iconv_t handle, const unsigned char* bytes, std::size_t 
 }
 
 // The length of the sequences that start with `prefix`, found by extending it one trail byte at
-// a time; 0 when no sequence of at most four bytes starts so.
+// a time (the first trail that keeps it incomplete leads on); 0 when that finds no sequence of at
+// most four bytes.
 int SequenceLength(iconv_t handle, unsigned char* prefix, std::size_t length)
 {
     for (int trail = 0x21; trail <= 0xFF; ++trail) {
@@ -42,11 +43,30 @@ int SequenceLength(iconv_t handle, unsigned char* prefix, std::size_t length)
         int character = 0;
         const Outcome outcome = ConvertSequence(handle, prefix, length + 1, &character);
         if (outcome == Outcome::Character) return static_cast<int>(length + 1);
-        if (outcome == Outcome::Incomplete && length + 1 < 4) {
-            if (int found = SequenceLength(handle, prefix, length + 1)) return found;
-        }
+        if (outcome == Outcome::Incomplete) return length + 1 < 4 ? SequenceLength(handle, prefix, length + 1) : 0;
     }
     return 0;
+}
+
+// The length of every sequence that `lead` starts: 0 when none, -1 when they differ in length
+// (GB18030), which the parser cannot be told.
+int LeadSequenceLength(iconv_t handle, unsigned char lead)
+{
+    unsigned char sequence[4] = {lead};
+    bool twoBytes = false;
+    int longer = -1;
+    for (int trail = 0x21; trail <= 0xFF; ++trail) {
+        sequence[1] = static_cast<unsigned char>(trail);
+        int character = 0;
+        const Outcome outcome = ConvertSequence(handle, sequence, 2, &character);
+        if (outcome == Outcome::Character) twoBytes = true;
+        else if (outcome == Outcome::Incomplete && longer < 0) longer = trail;
+    }
+    if (twoBytes && longer >= 0) return -1;
+    if (twoBytes) return 2;
+    if (longer < 0) return 0;
+    sequence[1] = static_cast<unsigned char>(longer);
+    return SequenceLength(handle, sequence, 2);
 }
 
 int ConvertCharacter(void* data, const char* bytes)
@@ -84,8 +104,20 @@ int HandleUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info)
 {
     iconv_t handle = iconv_open("UTF-32LE", name);
     if (handle == reinterpret_cast<iconv_t>(-1)) return XML_STATUS_ERROR;
+    // Every byte below 0x80 must be a character of its own, and the markup characters themselves;
+    // this refuses sets with shift states (ISO-2022, UTF-7, HZ) and those of wider units (UTF-32).
+    for (int byte = 0; byte < 0x80; ++byte) {
+        unsigned char sequence[1] = {static_cast<unsigned char>(byte)};
+        int character = 0;
+        if (ConvertSequence(handle, sequence, 1, &character) != Outcome::Character ||
+            (IsXmlSignificantAscii(byte) && character != byte)) {
+            iconv_close(handle);
+            return XML_STATUS_ERROR;
+        }
+        info->map[byte] = character;
+    }
     bool multiByte = false;
-    for (int byte = 0; byte < 256; ++byte) {
+    for (int byte = 0x80; byte < 0x100; ++byte) {
         unsigned char sequence[4] = {static_cast<unsigned char>(byte)};
         int character = 0;
         switch (ConvertSequence(handle, sequence, 1, &character)) {
@@ -93,7 +125,11 @@ int HandleUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info)
             info->map[byte] = character;
             break;
         case Outcome::Incomplete: {
-            const int length = SequenceLength(handle, sequence, 1);
+            const int length = LeadSequenceLength(handle, static_cast<unsigned char>(byte));
+            if (length < 0) {
+                iconv_close(handle);
+                return XML_STATUS_ERROR;
+            }
             info->map[byte] = length >= 2 ? -length : -1;
             multiByte = multiByte || length >= 2;
             break;
@@ -101,12 +137,6 @@ int HandleUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info)
         case Outcome::Invalid:
             info->map[byte] = -1;
             break;
-        }
-        // Shift states (ISO-2022, UTF-7) cannot be told to the parser: every byte below 0x80
-        // must stand for a character of its own.
-        if ((IsXmlSignificantAscii(byte) && info->map[byte] != byte) || (byte < 0x80 && info->map[byte] < 0)) {
-            iconv_close(handle);
-            return XML_STATUS_ERROR;
         }
     }
     if (!multiByte) {

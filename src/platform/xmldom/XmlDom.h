@@ -119,6 +119,9 @@ protected:
     ~IXMLDOMDocument() = default;
 };
 
+// The document supports INTERFACESAFE_FOR_UNTRUSTED_CALLER and INTERFACESAFE_FOR_UNTRUSTED_DATA
+// for IID_IXMLDOMDocument, IID_IXMLDOMNode and IID_IUnknown (E_NOINTERFACE for any other iid). The
+// options are only recorded: the component never reads an external DTD subset or entity.
 struct IObjectSafety : IUnknown {
     static constexpr const IID& Iid() { return IID_IObjectSafety; }
 
@@ -129,5 +132,5 @@ protected:
     ~IObjectSafety() = default;
 };
 
-// Puts the DOMDocument class into the COM class registry.
+// Puts the DOMDocument class into the COM class registry (replacing what was registered for it).
 void RegisterXmlDomClasses();

@@ -54,9 +54,9 @@ TEST_P(DomEncoding, ReadsTheDocumentElementText)
 INSTANTIATE_TEST_SUITE_P(Cases, DomEncoding, testing::ValuesIn(kEncodingCases),
                          [](const testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
 
-TEST(DomEncoding_Refused, SetsWithoutAByteForEachAsciiCharacterAreNamed)
+TEST(DomEncoding_Refused, SetsTheParserCannotTakeAreNamed)
 {
-    for (const char* encoding : {"UTF-32", "UTF-7", "ISO-2022-JP", "no-such-set"}) {
+    for (const char* encoding : {"UTF-32", "UTF-7", "ISO-2022-JP", "GB18030", "no-such-set"}) {
         LoadResult result = LoadXml(Declared(encoding, "x"));
         EXPECT_FALSE(result.succeeded) << encoding;
         EXPECT_EQ(result.code, XmlParseError::kUnknownEncoding) << encoding;

@@ -37,6 +37,8 @@ const ErrorCase kErrorCases[] = {
     {"UnclosedDocumentElement", "<a><b></b>", XmlParseError::kNoElements, 1, 11, "end tag of <a>"},
     {"TextAfterDocumentElement", "<a/>\ntext", XmlParseError::kJunkAfterDocumentElement, 2, 1,
      "after the end of the document element"},
+    // A CR LF split between two reads once counted as two line breaks after the document element.
+    {"JunkAfterCrLf", "<a/>\r\n<b/>", XmlParseError::kJunkAfterDocumentElement, 2, 1, "after the end"},
     {"SecondDocumentElement", "<a/><b/>", XmlParseError::kJunkAfterDocumentElement, 1, 5, "after the end"},
     {"UnbalancedEntityContent", "<!DOCTYPE a [<!ENTITY e '<b>'>]>\n<a>&e;</a>", XmlParseError::kEntityContent, 2, 4,
      "entity 'e' is not well-formed"},
@@ -48,7 +50,7 @@ const ErrorCase kErrorCases[] = {
      1, 40, "'nope' is not declared (in the replacement text of the entity 'e')"},
     {"UndefinedEntityInAttributeInsideEntity", "<!DOCTYPE a [<!ENTITY e '<b c=\"&nope;\"/>'>]><a>&e;</a>",
      XmlParseError::kEntityContent, 1, 48, "'nope' is not declared"},
-        // Namespaces forbid colons in these names; the parser itself refuses them.
+    // Namespaces forbid colons in these names; the parser itself refuses them.
     {"ColonInProcessingInstructionTarget", "<a><?p:q data?></a>", XmlParseError::kInvalidToken, 1, 7, "not allowed"},
     {"ColonInEntityName", "<!DOCTYPE a [<!ENTITY p:e 'x'>]><a/>", XmlParseError::kSyntax, 1, 23, "syntax error"},
     {"UnknownEncoding", "<?xml version='1.0' encoding='x-klingon'?><a/>", XmlParseError::kUnknownEncoding, 1, 31,

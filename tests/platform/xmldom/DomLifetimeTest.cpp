@@ -4,8 +4,9 @@
 
 #include "DomTestSupport.h"
 #include "platform/com/ComRuntime.h"
-#include "platform/xmldom/DomBuilder.h"
 #include "platform/xmldom/DomStore.h"
+#include "platform/xmldom/MappedBuffer.h"
+#include "platform/xmldom/ParseErrorCodes.h"
 
 namespace {
 
@@ -185,6 +186,25 @@ TEST(DomRegistration, CoCreateInstanceMakesADocument)
     EXPECT_EQ(document->put_async(VARIANT_FALSE), S_OK);
     UnregisterInprocClass(CLSID_DOMDocument);
     CoUninitialize();
+}
+
+// Memory that runs out part way gives a parse error and frees what was built.
+TEST(DomLifetime, RunningOutOfMemoryIsAParseErrorAndLeaksNothing)
+{
+    std::string xml = "<r>";
+    while (xml.size() < 3'000'000) xml += "<item name='value'>some text</item>\n";
+    xml += "</r>";
+    const long before = CDomStore::LiveCount();
+    CMappedBuffer::LimitForTesting(std::size_t{1} << 20);
+    LoadResult result = LoadXml(xml);
+    CMappedBuffer::LimitForTesting(0);
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.code, XmlParseError::kDocumentTooLarge);
+    EXPECT_NE(result.reason.find("memory"), std::string::npos) << result.reason;
+    EXPECT_FALSE(DocumentElement(result.document.Get()));
+    result.document.Reset();
+    EXPECT_EQ(CDomStore::LiveCount(), before);
+    EXPECT_TRUE(LoadXml(xml).succeeded);
 }
 
 }  // namespace

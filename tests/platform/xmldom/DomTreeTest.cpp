@@ -112,6 +112,16 @@ const TreeCase kTreeCases[] = {
      "      text #text \"urn:p\"\n"
      "    entityreference e\n"
      "      element p:x\n"},
+    {"EntityContentGetsDefaultsAndAttributeEntities",
+     "<!DOCTYPE r [<!ATTLIST x d CDATA 'dv'><!ENTITY v 'val'><!ENTITY e '<x a=\"&v;\"/>'>]><r>&e;</r>",
+     "document #document\n"
+     "  element r\n"
+     "    entityreference e\n"
+     "      element x\n"
+     "        attribute a\n"
+     "          text #text \"val\"\n"
+     "        attribute d\n"
+     "          text #text \"dv\"\n"},
     {"UndeclaredEntityBesideAnUnreadSubsetHasNoChildren",
      "<!DOCTYPE r SYSTEM 'never-read.dtd'><r>&undeclared;</r>",
      "document #document\n"

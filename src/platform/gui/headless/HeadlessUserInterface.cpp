@@ -19,3 +19,37 @@ void CHeadlessUserInterface::ShowWaitCursor(bool shown)
     if (shown && !m_waitCursorShown) ++m_waitCursorShowCount;
     m_waitCursorShown = shown;
 }
+
+bool CHeadlessUserInterface::ShowFileDialog(const FileDialogRequest& request, CString& path)
+{
+    m_fileDialogs.push_back(request);
+    if (m_fileAnswers.empty()) return false;
+    std::optional<CString> answer = std::move(m_fileAnswers.front());
+    m_fileAnswers.pop_front();
+    if (!answer) return false;
+    path = *answer;
+    return true;
+}
+
+void CHeadlessUserInterface::RunModalDialog(HWND dialog)
+{
+    ++m_modalDialogs;
+    if (m_modalScript) m_modalScript(dialog);
+    else SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+int CHeadlessUserInterface::RunMessageLoop()
+{
+    m_quitCode.reset();
+    if (m_loopScript) m_loopScript();
+    return m_quitCode.value_or(0);
+}
+
+void CHeadlessUserInterface::QuitMessageLoop(int exitCode) { m_quitCode = exitCode; }
+
+void CHeadlessUserInterface::GetDialogBaseUnits(const CString&, int pointSize, int& width, int& height)
+{
+    // A font of n points, taken as n pixels high at 96 dots per inch and half as wide on average.
+    height = pointSize * 96 / 72 + 3;
+    width = height / 2;
+}

@@ -1,10 +1,12 @@
 // The user interface without a display: message boxes are recorded and answered from a queue,
-// the wait cursor is counted. The tests use it to see what the program shows; the print mode
-// uses it to write message boxes to standard error.
+// file dialogs answered from a queue, modal dialogs handed to a script (by default: press OK),
+// the wait cursor counted. The tests use it to see what the program shows; the print mode uses
+// it to write message boxes to standard error.
 #pragma once
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/framework/UserInterface.h"
@@ -26,6 +28,14 @@ public:
 
     int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT type) override;
     void ShowWaitCursor(bool shown) override;
+    bool ShowFileDialog(const FileDialogRequest& request, CString& path) override;
+    void RunModalDialog(HWND dialog) override;
+    void EndModalDialog(HWND dialog, int result) override { m_lastDialogResult = result; }
+    int RunMessageLoop() override;
+    void QuitMessageLoop(int exitCode) override;
+    RECT GetWorkArea() override { return m_workArea; }
+    void GetDialogBaseUnits(const CString& fontName, int pointSize, int& width, int& height) override;
+    void OnFrameChanged(HWND frame) override { ++m_frameChanges; }
 
     // Every box shown so far, oldest first.
     const std::vector<MessageBoxRecord>& MessageBoxes() const { return m_messageBoxes; }
@@ -35,15 +45,39 @@ public:
     // Called with each box as it is shown.
     void SetMessageBoxListener(std::function<void(const MessageBoxRecord&)> listener) { m_listener = std::move(listener); }
 
+    // The answer to the next file dialog: a path, or nullopt for Cancel (also when none is queued).
+    void QueueFileDialogAnswer(std::optional<CString> path) { m_fileAnswers.push_back(std::move(path)); }
+    const std::vector<FileDialogRequest>& FileDialogs() const { return m_fileDialogs; }
+
+    // What a modal dialog does while it runs; the default presses OK (WM_COMMAND IDOK).
+    void SetModalDialogScript(std::function<void(HWND dialog)> script) { m_modalScript = std::move(script); }
+    int ModalDialogCount() const { return m_modalDialogs; }
+    int LastDialogResult() const { return m_lastDialogResult; }
+
+    // What runs inside the message loop, before it ends by itself (when nothing quits it).
+    void SetMessageLoopScript(std::function<void()> script) { m_loopScript = std::move(script); }
+    std::optional<int> QuitCode() const { return m_quitCode; }
+
     bool IsWaitCursorShown() const { return m_waitCursorShown; }
     // How many times the wait cursor came.
     int WaitCursorShowCount() const { return m_waitCursorShowCount; }
+    int FrameChangeCount() const { return m_frameChanges; }
+    void SetWorkArea(const RECT& area) { m_workArea = area; }
 
 private:
     IUserInterface* m_previous;
     std::vector<MessageBoxRecord> m_messageBoxes;
     std::deque<int> m_answers;
     std::function<void(const MessageBoxRecord&)> m_listener;
+    std::deque<std::optional<CString>> m_fileAnswers;
+    std::vector<FileDialogRequest> m_fileDialogs;
+    std::function<void(HWND)> m_modalScript;
+    std::function<void()> m_loopScript;
+    std::optional<int> m_quitCode;
+    RECT m_workArea{0, 0, 1024, 768};
+    int m_modalDialogs = 0;
+    int m_lastDialogResult = 0;
+    int m_frameChanges = 0;
     bool m_waitCursorShown = false;
     int m_waitCursorShowCount = 0;
 };

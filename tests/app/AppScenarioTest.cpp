@@ -1,0 +1,309 @@
+// The application driven as a user would: start-up, the commands of the menu and the buttons,
+// the recent-file list, saving and the About box, with the headless user interface answering.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "app/TarnquillApp.h"
+#include "platform/files/Files.h"
+#include "platform/framework/Dialog.h"
+#include "platform/framework/RecentFileList.h"
+#include "platform/framework/Resources.h"
+#include "platform/gui/headless/HeadlessUserInterface.h"
+#include "platform/treectrl/CommCtrl.h"
+#include "platform/treectrl/ImageList.h"
+#include "platform/win/WinMenu.h"
+#include "platform/xmldom/XmlDom.h"
+#include "res/ProgramResources.h"
+#include "res/Resource.h"
+#include "shell/MainFrame.h"
+#include "shell/TarnquillDoc.h"
+#include "shell/TarnquillView.h"
+#include "support/TempDir.h"
+#include "support/TreeDump.h"
+
+namespace {
+
+class AppScenario : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", m_config.Path().c_str(), 1);
+        RegisterProgramResources();
+        RegisterXmlDomClasses();
+        InitTreeViewControl();
+    }
+
+    // Runs the program's main routine with `files` on its command line; `whileRunning` runs
+    // inside the message loop, with the main frame, after which the window is closed.
+    int Run(std::vector<std::filesystem::path> files, const std::function<void(CMainFrame&)>& whileRunning)
+    {
+        CTarnquillApp app;
+        std::vector<CString> arguments{CString(u"/usr/bin/tarnquill")};
+        for (const auto& file : files) arguments.emplace_back(WidePath(file));
+        m_ui.SetMessageLoopScript([&] {
+            auto* frame = DYNAMIC_DOWNCAST(CMainFrame, AfxGetMainWnd());
+            ASSERT_NE(frame, nullptr);
+            whileRunning(*frame);
+            if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_CLOSE);
+        });
+        const int status = AfxWinMain(arguments);
+        return status;
+    }
+
+    static void Command(CMainFrame& frame, UINT id) { frame.SendMessage(WM_COMMAND, id, 0); }
+    static CTarnquillView* View(CMainFrame& frame) { return DYNAMIC_DOWNCAST(CTarnquillView, frame.GetActiveView()); }
+    static std::string Tree(CMainFrame& frame) { return DumpTree(View(frame)->m_hWnd); }
+    void OpenThroughDialog(CMainFrame& frame, const std::filesystem::path& path)
+    {
+        m_ui.QueueFileDialogAnswer(CString(WidePath(path)));
+        Command(frame, ID_FILE_OPEN);
+    }
+    std::vector<std::string> RecentFiles() const
+    {
+        std::vector<std::string> paths;
+        CRecentFileList* list = AfxGetApp() ? AfxGetApp()->GetRecentFileList() : nullptr;
+        for (int i = 0; list && i < list->GetCount(); ++i) paths.push_back(list->GetPath(i).ToUtf8());
+        return paths;
+    }
+
+    TempDir m_config;
+    TempDir m_files;
+    CHeadlessUserInterface m_ui;
+};
+
+}  // namespace
+
+TEST_F(AppScenario, StartsWithAnUntitledDocumentAndAnEmptyTree)
+{
+    const int status = Run({}, [&](CMainFrame& frame) {
+        EXPECT_TRUE(IsWindowVisible(frame.m_hWnd));
+        EXPECT_EQ(frame.GetWindowText(), u"Untitled - Tarnquill");
+        ASSERT_NE(View(frame), nullptr);
+        EXPECT_EQ(Tree(frame), "");
+        EXPECT_NE(DYNAMIC_DOWNCAST(CTarnquillDoc, frame.GetActiveDocument()), nullptr);
+        // The view's styles and its image list.
+        EXPECT_EQ(View(frame)->GetStyle() & 0xF0FF00FF, 0x50800027u);
+        EXPECT_NE(View(frame)->SendMessage(TVM_GETIMAGELIST, TVSIL_NORMAL), 0);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(m_ui.MessageBoxes().empty());
+}
+
+TEST_F(AppScenario, AFileOnTheCommandLineOpensAtStartUp)
+{
+    const auto file = m_files.Write("start.xml", "<start><child/></start>");
+    Run({file}, [&](CMainFrame& frame) {
+        EXPECT_EQ(Tree(frame), "0 start\n  1 child\n");
+        EXPECT_EQ(frame.GetWindowText(), u"start.xml - Tarnquill");
+        EXPECT_EQ(RecentFiles(), std::vector<std::string>{file.string()});
+    });
+}
+
+TEST_F(AppScenario, AFileThatCannotBeOpenedAtStartUpEndsTheProgramWithoutAWindow)
+{
+    int shown = 0;
+    const int status = Run({m_files.Path() / "missing.xml"}, [&](CMainFrame&) { ++shown; });
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(shown, 0);
+    ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
+    EXPECT_NE(m_ui.MessageBoxes()[0].text.ToUtf8().find("missing.xml"), std::string::npos);
+}
+
+TEST_F(AppScenario, FileOpenShowsGoodFilesAndReportsBrokenAndMissingOnes)
+{
+    const auto good = m_files.Write("good.xml", "<good a='1'><b/></good>");
+    const auto broken = m_files.Write("broken.xml", "<broken>");
+    Run({}, [&](CMainFrame& frame) {
+        OpenThroughDialog(frame, good);
+        EXPECT_EQ(Tree(frame), "0 good\n  1 b\n");
+        ASSERT_EQ(m_ui.FileDialogs().size(), 1u);
+        EXPECT_EQ(m_ui.FileDialogs()[0].kind, FileDialogKind::Open);
+
+        // The framework cannot open it: its own message, and the tree keeps the last file.
+        OpenThroughDialog(frame, m_files.Path() / "missing.xml");
+        EXPECT_EQ(Tree(frame), "0 good\n  1 b\n");
+        ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
+        EXPECT_NE(m_ui.MessageBoxes()[0].text.ToUtf8().find("does not exist"), std::string::npos)
+            << m_ui.MessageBoxes()[0].text.ToUtf8();
+
+        // The parser's message, and an empty tree.
+        OpenThroughDialog(frame, broken);
+        EXPECT_EQ(Tree(frame), "");
+        ASSERT_EQ(m_ui.MessageBoxes().size(), 2u);
+        EXPECT_EQ(m_ui.MessageBoxes()[1].caption, u"Error Loading XML");
+
+        // Cancelling the dialog changes nothing.
+        m_ui.QueueFileDialogAnswer(std::nullopt);
+        Command(frame, ID_FILE_OPEN);
+        EXPECT_EQ(m_ui.MessageBoxes().size(), 2u);
+    });
+}
+
+TEST_F(AppScenario, NewKeepsTheTreeAndRenewsTheImageList)
+{
+    const auto file = m_files.Write("kept.xml", "<kept><inner><leaf/></inner></kept>");
+    Run({file}, [&](CMainFrame& frame) {
+        CTarnquillView* view = View(frame);
+        const int listsBefore = ImageList_GetLiveCount();
+        Command(frame, ID_FILE_NEW);
+        EXPECT_EQ(frame.GetWindowText(), u"Untitled - Tarnquill");
+        EXPECT_EQ(frame.GetActiveDocument()->GetPathName(), u"");
+        EXPECT_EQ(Tree(frame), "0 kept\n  1 inner\n    1 <placeholder>\n");
+        const auto list = reinterpret_cast<HIMAGELIST>(view->SendMessage(TVM_GETIMAGELIST, TVSIL_NORMAL));
+        EXPECT_EQ(ImageList_GetImageCount(list), 6);
+        EXPECT_EQ(ImageList_GetLiveCount(), listsBefore) << "the earlier list is destroyed before the next is made";
+        // The items can still be expanded.
+        const CTreeCtrl tree = view->GetTreeCtrl();
+        tree.Expand(tree.GetChildItem(tree.GetRootItem()), TVE_EXPAND);
+        EXPECT_EQ(Tree(frame), "0 kept\n  1 inner\n    1 leaf\n");
+    });
+}
+
+TEST_F(AppScenario, SavingNeverDamagesALoadedFileAndSaveAsMakesAnEmptyFile)
+{
+    const std::string content = "<keep>every byte</keep>";
+    const auto loaded = m_files.Write("loaded.xml", content);
+    const auto target = m_files.Path() / "new.xml";
+    Run({loaded}, [&](CMainFrame& frame) {
+        Command(frame, ID_FILE_SAVE);
+        ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
+        const std::string text = m_ui.MessageBoxes()[0].text.ToUtf8();
+        EXPECT_NE(text.find("loaded.xml"), std::string::npos) << text;
+        EXPECT_NE(text.find("in use"), std::string::npos) << text;
+        EXPECT_EQ(ReadAll(loaded), content);
+
+        m_ui.QueueFileDialogAnswer(CString(WidePath(loaded)));
+        Command(frame, ID_FILE_SAVE_AS);
+        EXPECT_EQ(m_ui.MessageBoxes().size(), 2u);
+        EXPECT_EQ(ReadAll(loaded), content);
+
+        m_ui.QueueFileDialogAnswer(CString(WidePath(target)));
+        Command(frame, ID_FILE_SAVE_AS);
+        EXPECT_EQ(m_ui.MessageBoxes().size(), 2u);
+        EXPECT_TRUE(std::filesystem::exists(target));
+        EXPECT_EQ(std::filesystem::file_size(target), 0u);
+        EXPECT_EQ(m_ui.FileDialogs().back().kind, FileDialogKind::Save);
+    });
+    EXPECT_EQ(ReadAll(loaded), content);
+}
+
+TEST_F(AppScenario, TheRecentFileListKeepsFourAcrossARestartAndDropsWhatNoLongerOpens)
+{
+    std::vector<std::filesystem::path> files;
+    for (int i = 1; i <= 5; ++i)
+        files.push_back(m_files.Write("f" + std::to_string(i) + ".xml", "<f" + std::to_string(i) + "/>"));
+    Run({}, [&](CMainFrame& frame) {
+        for (const auto& file : files) OpenThroughDialog(frame, file);
+        OpenThroughDialog(frame, files[3]);  // the same file again moves to the front
+        EXPECT_EQ(RecentFiles(), (std::vector<std::string>{files[3].string(), files[4].string(), files[2].string(), files[1].string()}));
+        HMENU menu = frame.GetCommandBar()->GetMenu();
+        EXPECT_EQ(GetMenuState(menu, ID_FILE_MRU_FILE1, MF_BYCOMMAND) & MF_GRAYED, 0u);
+        EXPECT_EQ(GetMenuState(menu, ID_FILE_MRU_FILE1 + 4, MF_BYCOMMAND), static_cast<UINT>(-1));
+    });
+    std::filesystem::remove(files[2]);
+    Run({}, [&](CMainFrame& frame) {
+        EXPECT_EQ(RecentFiles(), (std::vector<std::string>{files[3].string(), files[4].string(), files[2].string(), files[1].string()}));
+        Command(frame, ID_FILE_MRU_FILE1 + 1);
+        EXPECT_EQ(Tree(frame), "0 f5\n");
+        Command(frame, ID_FILE_MRU_FILE1 + 2);  // f3 is gone: it leaves the list
+        EXPECT_EQ(RecentFiles(), (std::vector<std::string>{files[4].string(), files[3].string(), files[1].string()}));
+    });
+}
+
+TEST_F(AppScenario, AboutComesUpCentredFromItsTemplateAndClosesWithOk)
+{
+    Run({}, [&](CMainFrame& frame) {
+        std::string caption;
+        RECT dialogRect{};
+        RECT frameRect{};
+        int controls = 0;
+        m_ui.SetModalDialogScript([&](HWND dialog) {
+            caption = CString(GetWindowTextPointer(dialog)).ToUtf8();
+            GetWindowRect(dialog, &dialogRect);
+            GetWindowRect(frame.m_hWnd, &frameRect);
+            controls = GetChildWindows(dialog, nullptr, 0);
+            EXPECT_EQ(GetWindowLongPtrW(dialog, GWL_STYLE) & 0xFFFFFFFF & ~static_cast<LONG_PTR>(WS_VISIBLE),
+                      static_cast<LONG_PTR>(0x80C800C0u));
+            SendMessageW(dialog, WM_COMMAND, IDOK, 0);  // the caption's OK button
+        });
+        Command(frame, ID_APP_ABOUT);
+        EXPECT_EQ(m_ui.ModalDialogCount(), 1);
+        EXPECT_EQ(m_ui.LastDialogResult(), IDOK);
+        EXPECT_EQ(caption, "About Tarnquill");
+        EXPECT_EQ(controls, 3);
+        const int dialogCentre = (dialogRect.left + dialogRect.right) / 2;
+        const int frameCentre = (frameRect.left + frameRect.right) / 2;
+        EXPECT_LE(std::abs(dialogCentre - frameCentre), 1) << "centred, although the template says 0, 0";
+        EXPECT_GT(dialogRect.top, 0);
+    });
+}
+
+TEST_F(AppScenario, TheCommandBarHoldsElevenRecordsAndOnlyTheCloseButton)
+{
+    Run({}, [&](CMainFrame& frame) {
+        const CCommandBar& bar = *frame.GetCommandBar();
+        ASSERT_EQ(bar.GetButtons().size(), 11u);
+        std::vector<int> ids;
+        for (const TBBUTTON& button : bar.GetButtons()) {
+            ids.push_back(button.idCommand);
+            EXPECT_EQ(button.fsState, TBSTATE_ENABLED);
+        }
+        EXPECT_EQ(ids, (std::vector<int>{0, 57600, 57601, 57603, 0, 57635, 57634, 57637, 0, 57664, 0}));
+        EXPECT_EQ(bar.GetBitmapId(), 128u);
+        EXPECT_EQ(bar.GetImageCount(), 7);
+        EXPECT_TRUE(bar.HasAdornments());
+        EXPECT_EQ(bar.GetAdornmentFlags(), 0u);
+        // Commands nothing handles are shown disabled; the program's and the framework's are not.
+        for (UINT id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_APP_ABOUT, ID_APP_EXIT})
+            EXPECT_TRUE(frame.IsCommandEnabled(id)) << id;
+        for (UINT id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_NEXT_PANE})
+            EXPECT_FALSE(frame.IsCommandEnabled(id)) << id;
+    });
+}
+
+TEST_F(AppScenario, AnAcceleratorReachesItsCommand)
+{
+    Run({}, [&](CMainFrame& frame) {
+        SetKeyboardModifiers(true, false, false);
+        MSG key{frame.m_hWnd, WM_KEYDOWN, 'O', 0};
+        EXPECT_TRUE(frame.PreTranslateMessage(&key));
+        SetKeyboardModifiers(false, false, false);
+        ASSERT_EQ(m_ui.FileDialogs().size(), 1u) << "Ctrl+O asked for a file";
+        MSG plain{frame.m_hWnd, WM_KEYDOWN, 'O', 0};
+        EXPECT_FALSE(frame.PreTranslateMessage(&plain));
+    });
+}
+
+TEST_F(AppScenario, TheFourClassesAreDynamicallyCreatable)
+{
+    struct Record {
+        CRuntimeClass* runtimeClass;
+        const char* name;
+        CRuntimeClass* base;
+    };
+    for (const Record& record : {Record{RUNTIME_CLASS(CTarnquillDoc), "CTarnquillDoc", RUNTIME_CLASS(CDocument)},
+                                 Record{RUNTIME_CLASS(CTarnquillView), "CTarnquillView", RUNTIME_CLASS(CXmlTreeView)},
+                                 Record{RUNTIME_CLASS(CXmlTreeView), "CXmlTreeView", RUNTIME_CLASS(CTreeView)},
+                                 Record{RUNTIME_CLASS(CMainFrame), "CMainFrame", RUNTIME_CLASS(CFrameWnd)}}) {
+        EXPECT_STREQ(record.runtimeClass->m_lpszClassName, record.name);
+        EXPECT_EQ(record.runtimeClass->m_wSchema, 0xFFFFu);
+        EXPECT_EQ(record.runtimeClass->GetBaseClass(), record.base);
+        CObject* made = record.runtimeClass->CreateObject();
+        ASSERT_NE(made, nullptr) << record.name;
+        EXPECT_TRUE(made->IsKindOf(record.runtimeClass));
+        delete made;
+    }
+    EXPECT_EQ(RUNTIME_CLASS(CTarnquillView)->m_nObjectSize, RUNTIME_CLASS(CXmlTreeView)->m_nObjectSize);
+}
+
+TEST_F(AppScenario, AFrameWhoseBaseCreationFailsGetsNoButtons)
+{
+    // Without the menu resource the framework's own creation step fails.
+    static const ResourceEntry noMenu[] = {{RT_MENU, 128, kLanguageEnglishUnitedStates, nullptr, 0}};
+    AfxRegisterResources(noMenu, 1);
+    const int status = Run({}, [](CMainFrame&) { ADD_FAILURE() << "no window may be shown"; });
+    EXPECT_NE(status, 0);
+    RegisterProgramResources();
+}
