@@ -53,14 +53,13 @@ done
 tarnquill="$build/src/app/tarnquill"
 floor="$build/bench/tq_expat_floor"
 raw=$(mktemp)
-trap 'rm -f "$raw"' EXIT
+trap 'rm -f "$raw" "$raw.time"' EXIT
 
 measure() {  # tool file round command...
   local tool=$1 file=$2 round=$3
   shift 3
-  local timing
-  timing=$( { /usr/bin/time -f '%e %M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
-  echo "$(basename "$file") $tool $round $timing" >>"$raw"
+  /usr/bin/time -f '%e %M' -o "$raw.time" "$@" >/dev/null 2>&1 || true
+  echo "$(basename "$file") $tool $round $(tail -n 1 "$raw.time")" >>"$raw"
 }
 
 for round in $(seq 1 "$rounds"); do

@@ -1,6 +1,8 @@
 #include "app/PrintMode.h"
 
 #include "app/TreePrinter.h"
+#include "platform/files/Files.h"
+#include "platform/framework/Document.h"
 #include "platform/gui/headless/HeadlessUserInterface.h"
 #include "xmltree/XmlTreeView.h"
 
@@ -33,6 +35,16 @@ int RunPrintMode(const CString& path, int maxDepth, std::FILE* out, std::FILE* e
         std::fprintf(err, "tarnquill: could not make the tree view.\n");
         return 1;
     }
+    // The window opens a file through the framework first, which reports a file it cannot open
+    // in its own words; so does the print mode.
+    HANDLE file = CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        userInterface.ShowMessageBox(nullptr, AfxFileErrorText(u"open", path, GetLastError()), CString(u"tarnquill"),
+                                     MB_OK | MB_ICONEXCLAMATION);
+        return 1;
+    }
+    CloseHandle(file);
     if (!view->LoadXmlFile(path)) return 1;
 
     CTreePrinter printer(view->GetTreeCtrl(), maxDepth, out);

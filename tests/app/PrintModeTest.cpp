@@ -122,7 +122,8 @@ TEST_F(PrintMode, AFailedLoadPrintsTheMessageOnStandardErrorAndNothingElse)
     const PrintResult missing = PrintPath(m_folder.Path() / "absent.xml");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_NE(missing.err.find("could not be read"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.err, "Could not open \u201C" + (m_folder.Path() / "absent.xml").string() +
+                               "\u201D.\n\nThe file does not exist.\n");
 }
 
 std::string Nested(int depth)

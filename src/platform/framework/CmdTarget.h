@@ -71,6 +71,7 @@ protected:                                           \
 
 #define END_MESSAGE_MAP()                                                     \
     {0, 0, 0, 0, nullptr}};                                                   \
+    static_assert(sizeof(ThisClass) > 0, "a map belongs to a complete class"); \
     static const MessageMap map{&TheBaseClass::GetThisMessageMap, entries};   \
     return &map;                                                              \
     }

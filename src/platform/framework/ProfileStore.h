@@ -21,8 +21,9 @@ public:
     CProfileStore& operator=(const CProfileStore&) = delete;
 
     // Reads the file for `registryKey` (empty: none) and `applicationName`, closing any file open
-    // before; a missing or unparseable file reads as empty settings. A '/' in either name becomes
-    // '_'. FALSE, and the store closed, for an empty application name.
+    // before; a missing or unparseable file reads as what could be parsed of it. A '/' in either name
+    // becomes '_', and a name "." or ".." becomes "_". FALSE, and the store closed, for an empty
+    // application name or when there is no configuration folder.
     BOOL Open(const CString& registryKey, const CString& applicationName);
     BOOL IsOpen() const;
     // The settings file's path; empty while closed. The file exists only once something is written.

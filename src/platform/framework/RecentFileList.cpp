@@ -198,8 +198,9 @@ void CRecentFileList::UpdateMenu(HMENU menu) const
         return;
     }
     for (int index = 0; index < GetCount(); ++index) {
+        const CString shown = GetDisplayName(index);
         std::u16string name;
-        for (const char16_t c : GetDisplayName(index).View()) {
+        for (const char16_t c : shown.View()) {
             // A lone ampersand would make the next character the item's mnemonic.
             if (c == u'&') name += u'&';
             name += c;

@@ -48,7 +48,9 @@ public:
     // are replaced, wherever they are. Does nothing when the menu holds none of the list's ids.
     void UpdateMenu(HMENU menu) const;
 
+    // The longest path the list takes, in UTF-16 units (the system's own limit in bytes).
     static constexpr int kMaxPathLength = 4096;
+    // The longest name GetDisplayName gives, in UTF-16 units.
     static constexpr int kMaxDisplayLength = 48;
 
 private:
