@@ -1,27 +1,10 @@
 #include "app/TreePrinter.h"
 
+#include "platform/win/Unicode.h"
+
 namespace {
 
 constexpr std::size_t kFlushSize = 1 << 16;
-
-void AppendUtf8(char32_t code, std::string& out)
-{
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
 
 }  // namespace
 
@@ -34,29 +17,26 @@ CTreePrinter::CTreePrinter(const CTreeCtrl& tree, int maxDepth, std::FILE* out)
 void CTreePrinter::AppendEscapedLabel(std::u16string_view label, std::string& out)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    std::size_t runStart = 0;
     for (std::size_t i = 0; i < label.size(); ++i) {
-        char32_t code = label[i];
+        const char16_t code = label[i];
+        if (code >= 0x20 && code != 0x7F && code != u'\\') continue;
+        // Everything up to here goes as it stands; lone surrogates become U+FFFD, which UTF-8 can carry.
+        AppendUtf16AsUtf8(label.substr(runStart, i - runStart), out);
+        runStart = i + 1;
         switch (code) {
-        case u'\\': out += "\\\\"; continue;
-        case u'\n': out += "\\n"; continue;
-        case u'\r': out += "\\r"; continue;
-        case u'\t': out += "\\t"; continue;
-        default: break;
-        }
-        if (code < 0x20 || code == 0x7F) {
+        case u'\\': out += "\\\\"; break;
+        case u'\n': out += "\\n"; break;
+        case u'\r': out += "\\r"; break;
+        case u'\t': out += "\\t"; break;
+        default:
             out += "\\x";
             out.push_back(kHex[code >> 4]);
             out.push_back(kHex[code & 0xF]);
-            continue;
+            break;
         }
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < label.size() && label[i + 1] >= 0xDC00 && label[i + 1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (label[i + 1] - 0xDC00);
-            ++i;
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = 0xFFFD;  // UTF-8 cannot carry a lone surrogate
-        }
-        AppendUtf8(code, out);
     }
+    AppendUtf16AsUtf8(label.substr(runStart), out);
 }
 
 void CTreePrinter::WriteLine(HTREEITEM item, int depth)

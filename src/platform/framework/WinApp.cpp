@@ -97,15 +97,7 @@ void CWinApp::AddDocTemplate(CDocTemplate* docTemplate)
     if (docTemplate) m_templates.push_back(docTemplate);
 }
 
-void CWinApp::ParseCommandLine(CCommandLineInfo& info)
-{
-    for (std::size_t i = 1; i < m_arguments.size(); ++i) {
-        const CString& argument = m_arguments[i];
-        const bool isFlag = argument.GetLength() > 1 && argument.GetString()[0] == u'-';
-        info.ParseParam(isFlag ? argument.GetString() + 1 : argument.GetString(), isFlag ? TRUE : FALSE,
-                        i + 1 == m_arguments.size() ? TRUE : FALSE);
-    }
-}
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) { ::ParseCommandLine(info, m_arguments); }
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info)
 {

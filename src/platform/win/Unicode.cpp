@@ -79,10 +79,8 @@ std::u16string Utf8ToUtf16(std::string_view text)
     return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view text)
+void AppendUtf16AsUtf8(std::u16string_view text, std::string& out)
 {
-    std::string out;
-    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t code = text[i];
         if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -94,5 +92,12 @@ std::string Utf16ToUtf8(std::u16string_view text)
         }
         AppendUtf8(code, out);
     }
+}
+
+std::string Utf16ToUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    AppendUtf16AsUtf8(text, out);
     return out;
 }

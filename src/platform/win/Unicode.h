@@ -7,5 +7,7 @@
 
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+// Appends the UTF-8 form of `text` to `out`.
+void AppendUtf16AsUtf8(std::u16string_view text, std::string& out);
 // Appends the UTF-16 form of `text` to `out`.
 void AppendUtf8AsUtf16(std::string_view text, std::u16string& out);
