@@ -307,3 +307,22 @@ TEST_F(AppScenario, AFrameWhoseBaseCreationFailsGetsNoButtons)
     EXPECT_NE(status, 0);
     RegisterProgramResources();
 }
+
+TEST_F(AppScenario, TheOpenHookNeedsTheActiveViewToBeATreeView)
+{
+    const auto first = m_files.Write("first.xml", "<first/>");
+    const auto second = m_files.Write("second.xml", "<second/>");
+    Run({first}, [&](CMainFrame& frame) {
+        CView* view = frame.GetActiveView();
+        auto* document = DYNAMIC_DOWNCAST(CTarnquillDoc, frame.GetActiveDocument());
+        ASSERT_NE(document, nullptr);
+        frame.SetActiveView(nullptr);
+        EXPECT_EQ(document->OnOpenDocument(CString(WidePath(second))), FALSE);
+        EXPECT_EQ(document->FindTreeView(), nullptr);
+        EXPECT_TRUE(m_ui.MessageBoxes().empty());
+        frame.SetActiveView(view);
+        EXPECT_EQ(Tree(frame), "0 first\n") << "the tree is unchanged";
+        EXPECT_EQ(document->OnOpenDocument(CString(WidePath(second))), TRUE);
+        EXPECT_EQ(Tree(frame), "0 second\n");
+    });
+}

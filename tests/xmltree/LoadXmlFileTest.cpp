@@ -3,6 +3,7 @@
 #include "xmltree/ViewFixture.h"
 
 #include "platform/files/Files.h"
+#include "platform/xmldom/DomStore.h"
 
 namespace {
 
@@ -164,4 +165,16 @@ TEST_F(LoadXmlFile, AnElementWithThousandsOfChildrenFillsInOnePassInOrder)
     for (HTREEITEM child = tree.GetChildItem(Root()); child; child = tree.GetNextSiblingItem(child), ++index)
         ASSERT_EQ(tree.GetItemText(child).ToUtf8(), "c" + std::to_string(index));
     EXPECT_EQ(index, 20000);
+}
+
+TEST_F(LoadXmlFile, EveryItemGivesItsNodeBackSoALaterLoadFreesTheEarlierDocument)
+{
+    const long before = CDomStore::LiveCount();
+    ASSERT_EQ(LoadText("<first a='1'><b>text</b><!-- c --></first>", "first.xml"), TRUE);
+    Tree().Expand(Find(Root(), u"b"), TVE_EXPAND);
+    EXPECT_EQ(CDomStore::LiveCount(), before + 1);
+    ASSERT_EQ(LoadText("<second/>", "second.xml"), TRUE);
+    EXPECT_EQ(CDomStore::LiveCount(), before + 1) << "the first document went with its items";
+    EXPECT_EQ(LoadText("<broken", "third.xml"), FALSE);
+    EXPECT_EQ(CDomStore::LiveCount(), before);
 }
