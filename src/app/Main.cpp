@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/PrintMode.h"
+#include "app/ResourceLimits.h"
 #include "platform/treectrl/CommCtrl.h"
 #include "platform/xmldom/XmlDom.h"
 
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
     }
     if (depth >= 0 && !print) return UsageError("--depth goes with --print.");
 
+    RaiseOpenFileLimit();
     RegisterXmlDomClasses();
     InitTreeViewControl();
 

@@ -1,5 +1,8 @@
 #include "platform/framework/CmdTarget.h"
 
+#include <cstddef>
+#include <cstdint>
+
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
 const MessageMap* CCmdTarget::GetThisMessageMap()
@@ -11,15 +14,51 @@ const MessageMap* CCmdTarget::GetThisMessageMap()
 
 const MessageMap* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
 
+namespace {
+
+// Every message a window gets is looked up along its class's chain of maps; most are not in any
+// map (the tree control's own messages reach the view this way). A small direct-mapped cache of
+// recent answers, found and not found, keeps that walk off the hot paths.
+struct CachedLookup {
+    const MessageMap* map = nullptr;
+    UINT message = 0;
+    UINT code = 0;
+    UINT id = 0;
+    const MessageMapEntry* entry = nullptr;
+};
+
+constexpr std::size_t kCacheSize = 512;
+CachedLookup g_lookupCache[kCacheSize];
+
+std::size_t CacheSlot(const MessageMap* map, UINT message, UINT code, UINT id)
+{
+    std::size_t hash = reinterpret_cast<std::uintptr_t>(map) >> 4;
+    hash = hash * 31 + message;
+    hash = hash * 31 + code;
+    hash = hash * 31 + id;
+    return (hash ^ (hash >> 9)) % kCacheSize;
+}
+
+}  // namespace
+
 const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message, UINT code, UINT id) const
 {
-    for (const MessageMap* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr) {
+    const MessageMap* ownMap = GetMessageMap();
+    CachedLookup& cached = g_lookupCache[CacheSlot(ownMap, message, code, id)];
+    if (cached.map == ownMap && cached.message == message && cached.code == code && cached.id == id)
+        return cached.entry;
+
+    const MessageMapEntry* found = nullptr;
+    for (const MessageMap* map = ownMap; map && !found; map = map->base ? map->base() : nullptr) {
         for (const MessageMapEntry* entry = map->entries; entry->thunk; ++entry) {
-            if (entry->message == message && entry->code == code && id >= entry->id && id <= entry->lastId)
-                return entry;
+            if (entry->message == message && entry->code == code && id >= entry->id && id <= entry->lastId) {
+                found = entry;
+                break;
+            }
         }
     }
-    return nullptr;
+    cached = {ownMap, message, code, id, found};
+    return found;
 }
 
 BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void* extra)
