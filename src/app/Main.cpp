@@ -6,10 +6,20 @@
 #include <cstring>
 #include <string_view>
 
+#include <vector>
+
 #include "app/PrintMode.h"
 #include "app/ResourceLimits.h"
+#include "app/TarnquillApp.h"
 #include "platform/treectrl/CommCtrl.h"
 #include "platform/xmldom/XmlDom.h"
+#include "res/ProgramResources.h"
+#if TARNQUILL_WITH_QT
+#include "platform/gui/qt/QtUserInterface.h"
+#endif
+
+// The one application object, made before main runs.
+CTarnquillApp theApp;
 
 namespace {
 
@@ -41,6 +51,33 @@ bool ParseDepth(const char* text, int& depth)
     depth = static_cast<int>(value);
     return true;
 }
+
+#if TARNQUILL_WITH_QT
+// A platform named in the environment (xcb, wayland, offscreen ...) or a display to show on.
+bool HasDisplay()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+// The desktop window: the framework's main routine with the Qt backend, the file (if any) on
+// its command line.
+int RunWindow(int argc, char** argv, const char* file)
+{
+    CQtUserInterface userInterface(argc, argv);
+    RegisterProgramResources();
+    std::vector<CString> arguments{CString::FromUtf8(argv[0])};
+    if (file) {
+        // A name that looks like an option is still a file name.
+        if (file[0] == '-') arguments.emplace_back(u"--");
+        arguments.push_back(CString::FromUtf8(file));
+    }
+    return AfxWinMain(arguments);
+}
+#endif
 
 }  // namespace
 
@@ -84,8 +121,13 @@ int main(int argc, char** argv)
     InitTreeViewControl();
 
     if (!print) {
-        std::fputs("tarnquill: this build has no desktop window yet; printing the tree instead.\n", stderr);
-        if (!file) return UsageError("name a file to print.");
+#if TARNQUILL_WITH_QT
+        if (HasDisplay()) return RunWindow(argc, argv, file);
+        std::fputs("tarnquill: no display found; showing the tree in the terminal instead.\n", stderr);
+#else
+        std::fputs("tarnquill: this build has no desktop window; showing the tree in the terminal instead.\n", stderr);
+#endif
+        if (!file) return UsageError("name a file to see its tree in the terminal.");
     }
     if (!file) return UsageError("--print needs a file.");
     return RunPrintMode(CString::FromUtf8(file), depth, stdout, stderr);

@@ -23,6 +23,13 @@ bool CFileStream::Open(LPCWSTR path)
     // A second Open would otherwise leave the first file open for good.
     if (IsOpen(m_file)) CloseHandle(m_file);
     m_file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A character device has no end (/dev/zero) or waits for a person (a terminal): a load
+    // from it would never finish, so it is treated as a file that cannot be opened.
+    if (m_file != INVALID_HANDLE_VALUE && GetFileType(m_file) == FILE_TYPE_CHAR) {
+        CloseHandle(m_file);
+        m_file = INVALID_HANDLE_VALUE;
+        SetLastError(ERROR_BAD_FILE_TYPE);
+    }
     return m_file != INVALID_HANDLE_VALUE;
 }
 

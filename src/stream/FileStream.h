@@ -16,7 +16,8 @@ public:
     CFileStream& operator=(const CFileStream&) = delete;
 
     // Opens `path` for reading, letting others read but not write, and keeps whatever handle the
-    // open returns; true exactly when the file is open. After a failed open every Read fails.
+    // open returns; true exactly when the file is open. A character device is not opened
+    // (ERROR_BAD_FILE_TYPE): it never ends or waits for input. After a failed open every Read fails.
     bool Open(LPCWSTR path);
 
     // S_OK and an added reference for IUnknown and IStream; null and E_NOINTERFACE for any other

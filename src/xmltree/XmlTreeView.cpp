@@ -39,11 +39,12 @@ bool IsKind(BSTR kind, std::u16string_view name)
 }
 
 // The streams of every load stay open for the run, so that no one can write a file while it is
-// shown; they are kept here rather than lost.
+// shown; they are kept here rather than lost. The list is never destroyed, so it still holds
+// them while the process exits (a list destroyed at exit would leave them unreachable).
 std::vector<IStream*>& HeldStreams()
 {
-    static std::vector<IStream*> streams;
-    return streams;
+    static auto* streams = new std::vector<IStream*>;
+    return *streams;
 }
 
 }  // namespace

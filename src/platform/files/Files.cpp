@@ -1,6 +1,7 @@
 #include "platform/files/Files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -44,6 +45,8 @@ OpenFileTable& OpenFiles()
 }
 
 constexpr DWORD kKnownAccess = GENERIC_READ | GENERIC_WRITE;
+
+std::atomic<DWORD> g_writeFailureForTesting{ERROR_SUCCESS};
 
 FileRecord* FindRecord(OpenFileTable& table, HANDLE handle)
 {
@@ -303,6 +306,10 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, O
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (const DWORD failure = g_writeFailureForTesting.load(); failure != ERROR_SUCCESS && toWrite > 0) {
+        SetLastError(failure);
+        return FALSE;
+    }
     const auto* bytes = static_cast<const char*>(buffer);
     DWORD done = 0;
     while (done < toWrite) {
@@ -356,6 +363,145 @@ BOOL CloseHandle(HANDLE handle)
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
+
+namespace {
+
+// The descriptor behind a handle, or -1 with ERROR_INVALID_HANDLE set.
+int DescriptorOf(HANDLE file)
+{
+    OpenFileTable& table = OpenFiles();
+    std::lock_guard guard(table.mutex);
+    const FileRecord* record = FindRecord(table, file);
+    if (!record) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return -1;
+    }
+    return record->fd;
+}
+
+// The path as the system's text, or false with ERROR_INVALID_NAME / ERROR_PATH_NOT_FOUND set.
+bool SystemPath(LPCWSTR path, std::string& systemPath)
+{
+    if (!path || !*path) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    const std::u16string_view widePath(path);
+    if (!IsWellFormedUtf16(widePath)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    try {
+        systemPath = Utf16ToUtf8(widePath);
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DWORD GetFileType(HANDLE file)
+{
+    const int fd = DescriptorOf(file);
+    if (fd < 0) return FILE_TYPE_UNKNOWN;
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        SetLastError(ErrnoToError(errno, ERROR_GEN_FAILURE));
+        return FILE_TYPE_UNKNOWN;
+    }
+    SetLastError(ERROR_SUCCESS);
+    if (S_ISREG(status.st_mode)) return FILE_TYPE_DISK;
+    if (S_ISCHR(status.st_mode)) return FILE_TYPE_CHAR;
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return FILE_TYPE_PIPE;
+    return FILE_TYPE_UNKNOWN;
+}
+
+BOOL FlushFileBuffers(HANDLE file)
+{
+    const int fd = DescriptorOf(file);
+    if (fd < 0) return FALSE;
+    if (const DWORD failure = g_writeFailureForTesting.load(); failure != ERROR_SUCCESS) {
+        SetLastError(failure);
+        return FALSE;
+    }
+    int result;
+    do {
+        result = fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    // Pipes and devices cannot be synchronised and need not be.
+    if (result != 0 && errno != EINVAL && errno != EROFS) {
+        SetLastError(ErrnoToError(errno, ERROR_WRITE_FAULT));
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags)
+{
+    std::string from;
+    std::string to;
+    if (!SystemPath(existing, from) || !SystemPath(newName, to)) return FALSE;
+    struct stat target {};
+    const bool targetExists = stat(to.c_str(), &target) == 0;
+    if (targetExists && S_ISDIR(target.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    if (targetExists && !(flags & MOVEFILE_REPLACE_EXISTING)) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (targetExists) chmod(from.c_str(), target.st_mode & 07777);
+    const int result = (flags & MOVEFILE_REPLACE_EXISTING) ? rename(from.c_str(), to.c_str())
+                                                           : renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (result != 0) {
+        const int error = errno;
+        SetLastError(error == EEXIST ? ERROR_ALREADY_EXISTS
+                     : error == EXDEV ? ERROR_INVALID_PARAMETER
+                                      : ErrnoToError(error, ERROR_WRITE_FAULT));
+        return FALSE;
+    }
+    if (flags & MOVEFILE_WRITE_THROUGH) {
+        std::filesystem::path folder = std::filesystem::path(to).parent_path();
+        if (folder.empty()) folder = ".";
+        const int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            const int synced = fsync(fd);
+            const int error = errno;
+            close(fd);
+            if (synced != 0 && error != EINVAL) {
+                SetLastError(ErrnoToError(error, ERROR_WRITE_FAULT));
+                return FALSE;
+            }
+        }
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR path)
+{
+    std::string systemPath;
+    if (!SystemPath(path, systemPath)) return FALSE;
+    struct stat status {};
+    if (lstat(systemPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    if (unlink(systemPath.c_str()) != 0) {
+        const int error = errno;
+        if ((error == ENOENT || error == ENOTDIR) && !ParentFolderExists(systemPath)) SetLastError(ERROR_PATH_NOT_FOUND);
+        else SetLastError(ErrnoToError(error, ERROR_GEN_FAILURE));
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+void SetWriteFailureForTesting(DWORD error) { g_writeFailureForTesting.store(error); }
 
 ULONG InterlockedIncrement(std::atomic<ULONG>* value) { return value->fetch_add(1) + 1; }
 

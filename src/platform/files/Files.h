@@ -46,6 +46,14 @@ inline constexpr DWORD TRUNCATE_EXISTING = 5;
 
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 
+inline constexpr DWORD FILE_TYPE_UNKNOWN = 0;
+inline constexpr DWORD FILE_TYPE_DISK = 1;
+inline constexpr DWORD FILE_TYPE_CHAR = 2;
+inline constexpr DWORD FILE_TYPE_PIPE = 3;
+
+inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 1;
+inline constexpr DWORD MOVEFILE_WRITE_THROUGH = 8;
+
 inline constexpr DWORD ERROR_SUCCESS = 0;
 inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 inline constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
@@ -60,6 +68,7 @@ inline constexpr DWORD ERROR_GEN_FAILURE = 31;
 inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 inline constexpr DWORD ERROR_HANDLE_DISK_FULL = 39;
 inline constexpr DWORD ERROR_FILE_EXISTS = 80;
+inline constexpr DWORD ERROR_BAD_FILE_TYPE = 222;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_BROKEN_PIPE = 109;
 inline constexpr DWORD ERROR_DISK_FULL = 112;
@@ -96,6 +105,31 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, O
 // Closes the file and gives up its share mode and lock; the handle is invalid afterwards. FALSE
 // with ERROR_INVALID_HANDLE for null, INVALID_HANDLE_VALUE or a handle already closed.
 BOOL CloseHandle(HANDLE handle);
+
+// What the handle is open on: FILE_TYPE_DISK for a regular file, FILE_TYPE_CHAR for a character
+// device (a terminal, /dev/zero), FILE_TYPE_PIPE for a pipe or socket, FILE_TYPE_UNKNOWN for
+// anything else and, with ERROR_INVALID_HANDLE, for a handle that is not open.
+DWORD GetFileType(HANDLE file);
+
+// Makes sure that what was written through the handle is on the disk; FALSE with the reason
+// (ERROR_DISK_FULL, ERROR_WRITE_FAULT, ...) when it is not, ERROR_INVALID_HANDLE as above.
+BOOL FlushFileBuffers(HANDLE file);
+
+// Gives the file at `existing` the name `newName` in one step: a reader of either name sees the
+// old file or the new one, never a part. Both must be on one file system. Without
+// MOVEFILE_REPLACE_EXISTING an existing `newName` gives ERROR_ALREADY_EXISTS; with it, a file
+// there is replaced and its permissions pass to the moved file. MOVEFILE_WRITE_THROUGH returns
+// only once the new name is on the disk. Share modes are not checked: a handle open on either
+// file goes on reading the file it opened. ERROR_DIRECTORY when `newName` is a folder.
+BOOL MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags);
+
+// Removes the file's name; handles open on it keep reading it. FALSE with the reason, or
+// ERROR_DIRECTORY for a folder.
+BOOL DeleteFileW(LPCWSTR path);
+
+// Lets tests fail writes as a full disk would: from now on every WriteFile and FlushFileBuffers
+// fails with `error` (ERROR_SUCCESS: writes work again) and writes nothing.
+void SetWriteFailureForTesting(DWORD error);
 
 // The calling thread's last error, set by the calls above.
 DWORD GetLastError();

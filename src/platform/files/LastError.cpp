@@ -96,6 +96,8 @@ std::u16string FormatErrorMessage(DWORD code)
         return u"The file already exists.";
     case ERROR_INVALID_PARAMETER:
         return u"The program asked for the file in a way that is not supported.";
+    case ERROR_BAD_FILE_TYPE:
+        return u"This is a device or a pipe, not a file.";
     case ERROR_BROKEN_PIPE:
         return u"The program at the other end of the pipe has closed it.";
     case ERROR_INVALID_NAME:

@@ -1,6 +1,11 @@
 #include "platform/framework/Document.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "platform/files/Files.h"
 #include "platform/framework/DocTemplate.h"
@@ -99,24 +104,78 @@ BOOL CDocument::OnOpenDocument(const CString& path)
     return TRUE;
 }
 
+namespace {
+
+// The file a save replaces: where a symbolic link leads, so that the link stays a link.
+CString SaveTarget(const CString& path)
+{
+    std::error_code error;
+    const std::filesystem::path given(path.ToUtf8());
+    const std::filesystem::path resolved = std::filesystem::canonical(given, error);
+    return error ? path : CString::FromUtf8(resolved.string());
+}
+
+// A new, empty file beside `target` that no one else uses; INVALID_HANDLE_VALUE with the reason
+// in GetLastError when none can be made.
+HANDLE CreateTemporaryBeside(const CString& target, CString& temporary)
+{
+    const std::filesystem::path path(target.ToUtf8());
+    const std::string stem = (path.parent_path() / ("." + path.filename().string() + ".saving-")).string() +
+                             std::to_string(getpid()) + "-";
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = CString::FromUtf8(stem + std::to_string(++counter));
+        HANDLE file = CreateFileW(temporary.GetString(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
 BOOL CDocument::OnSaveDocument(const CString& path)
 {
-    // No sharing: a file that anyone holds is refused here, before anything is truncated.
-    HANDLE file = CreateFileW(path.GetString(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    // A save never damages the file it replaces. The target is first opened for writing without
+    // being truncated, which the share rules refuse while anyone holds it; the new content goes
+    // to a temporary file beside it, and only once that is complete and on the disk does it take
+    // the target's name. Any failure leaves the target as it was.
+    const CString target = SaveTarget(path);
+    HANDLE held = CreateFileW(target.GetString(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) {
         AfxMessageBox(AfxFileErrorText(u"save", path, GetLastError()), kErrorBox);
         return FALSE;
     }
-    BOOL written = FALSE;
-    {
-        CArchive archive(file, CArchive::store);
-        Serialize(archive);
-        written = archive.Flush();
-        if (!written) AfxMessageBox(AfxFileErrorText(u"save", path, archive.GetError()), kErrorBox);
+    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+    DWORD error = GetFileType(held) == FILE_TYPE_DISK ? ERROR_SUCCESS : ERROR_BAD_FILE_TYPE;
+    if (error == ERROR_SUCCESS) {
+        CString temporary;
+        HANDLE file = CreateTemporaryBeside(target, temporary);
+        if (file == INVALID_HANDLE_VALUE) {
+            error = GetLastError();
+        } else {
+            {
+                CArchive archive(file, CArchive::store);
+                Serialize(archive);
+                if (!archive.Flush()) error = archive.GetError();
+            }
+            if (error == ERROR_SUCCESS && !FlushFileBuffers(file)) error = GetLastError();
+            if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
+            if (error == ERROR_SUCCESS &&
+                !MoveFileExW(temporary.GetString(), target.GetString(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                error = GetLastError();
+            if (error != ERROR_SUCCESS) DeleteFileW(temporary.GetString());
+        }
     }
-    CloseHandle(file);
-    if (written) SetModifiedFlag(FALSE);
-    return written;
+    CloseHandle(held);
+    if (error != ERROR_SUCCESS) {
+        // Only the empty file that this save made goes again; an existing one is untouched.
+        if (created) DeleteFileW(target.GetString());
+        AfxMessageBox(AfxFileErrorText(u"save", path, error == ERROR_SUCCESS ? ERROR_GEN_FAILURE : error), kErrorBox);
+        return FALSE;
+    }
+    SetModifiedFlag(FALSE);
+    return TRUE;
 }
 
 void CDocument::OnCloseDocument()

@@ -66,6 +66,8 @@ LRESULT CWnd::FrameworkWindowProcedure(HWND window, UINT message, WPARAM wParam,
     const CurrentMessage saved = self->m_current;
     self->m_current = {message, wParam, lParam};
     const LRESULT result = self->WindowProc(message, wParam, lParam);
+    // A handler may have destroyed the window and with it the object (a frame closing itself).
+    if (FromHandlePermanent(window) != self) return result;
     self->m_current = saved;
     if (message == WM_NCDESTROY) {
         self->Detach();

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,9 @@ namespace {
 // Separates namespace name, local name and prefix in the names the parser reports; a control
 // character cannot stand in an XML 1.0 name or namespace name.
 constexpr XML_Char kSeparator = '\x01';
+constexpr float kLargestAmplification = 16.0f;
+// The most that one buffer handed to the parser brings (a whole number of read chunks).
+constexpr std::uint64_t kLargestBuffer = std::uint64_t{256} << 20;
 constexpr std::string_view kXmlSpaceName = "http://www.w3.org/XML/1998/namespace\x01space\x01xml";
 
 // "uri SEP local SEP prefix" -> "prefix:local"; "uri SEP local" -> "local"; "local" as it is.
@@ -41,6 +45,9 @@ bool CDomBuilder::CreateParser(const XML_Char* encoding)
     if (!m_parser) return false;
     XML_SetReturnNSTriplet(m_parser, XML_TRUE);
     XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    // The parser expands entities only in attribute values; its default lets a file expand a
+    // hundredfold before it is stopped, which is more memory than a viewer should give a file.
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(m_parser, kLargestAmplification);
     XML_SetUserData(m_parser, this);
     XML_SetElementHandler(
         m_parser,
@@ -132,34 +139,49 @@ bool CDomBuilder::ParseStream(ISequentialStream* stream)
 {
     // A CR that ends a chunk is held back for the next one: the parser counts a CR and an LF
     // split between two buffers as two line breaks after the document element.
-    char held[2];
+    char held[4];
     std::size_t heldCount = 0;
+    // The parser scans a token that is still open at the end of a buffer again from its start
+    // with the next one, so one name or text of many chunks would cost time quadratic in its
+    // length. Each buffer therefore brings at least as many new bytes as are pending, which
+    // keeps the scanning linear.
+    std::size_t wanted = kReadChunk;
     for (;;) {
-        auto* buffer = static_cast<char*>(XML_GetBuffer(m_parser, static_cast<int>(kReadChunk + heldCount)));
+        auto* buffer = static_cast<char*>(XML_GetBuffer(m_parser, static_cast<int>(wanted + heldCount)));
         if (!buffer) {
             FailFromParser();
             return false;
         }
         std::memcpy(buffer, held, heldCount);
-        ULONG read = 0;
-        const HRESULT result = stream->Read(buffer + heldCount, kReadChunk, &read);
-        if (FAILED(result)) {
-            FailUnreadable(result);
-            return false;
+        std::size_t filled = 0;
+        bool last = false;
+        while (filled < wanted && !last) {
+            const ULONG asked = static_cast<ULONG>(std::min<std::size_t>(kReadChunk, wanted - filled));
+            char* into = buffer + heldCount + filled;
+            ULONG read = 0;
+            const HRESULT result = stream->Read(into, asked, &read);
+            if (FAILED(result)) {
+                FailUnreadable(result);
+                return false;
+            }
+            if (read > asked) read = asked;
+            last = result == S_FALSE || read == 0;
+            if (read > 0) m_sawBytes = true;
+            m_bytesRead += read;
+            if (m_head.size() < 4) {
+                m_head.append(into, std::min<std::size_t>(read, 4 - m_head.size()));
+                NoteEncodingForm();
+            }
+            filled += read;
         }
-        if (read > kReadChunk) read = kReadChunk;
-        const bool last = result == S_FALSE || read == 0;
-        if (read > 0) m_sawBytes = true;
-        m_bytesRead += read;
-        if (m_head.size() < 4) {
-            m_head.append(buffer + heldCount, std::min<std::size_t>(read, 4 - m_head.size()));
-            NoteEncodingForm();
-        }
-        std::size_t length = heldCount + read;
+        std::size_t length = heldCount + filled;
+        const std::size_t awaitingPartner = m_utf16 ? MarkUnpairedSurrogates(buffer, length, m_bytesParsed, last) : 0;
         heldCount = 0;
         if (!last) {
             const auto* end = reinterpret_cast<const unsigned char*>(buffer + length);
-            if (!m_utf16 && length >= 1 && end[-1] == '\r') {
+            if (awaitingPartner > 0) {
+                heldCount = awaitingPartner;
+            } else if (!m_utf16 && length >= 1 && end[-1] == '\r') {
                 heldCount = 1;
             } else if (m_utf16 && length >= 2 && m_bytesRead % 2 == 0 &&
                        (m_bigEndian ? end[-2] == 0 && end[-1] == '\r' : end[-2] == '\r' && end[-1] == 0)) {
@@ -174,8 +196,15 @@ bool CDomBuilder::ParseStream(ISequentialStream* stream)
         }
         if (m_failed) return false;
         if (last) return true;
+        m_bytesParsed += length;
         if (m_store.DocumentElement() != kNoIndex && m_frames.size() == 1)
             return ParseEpilog(stream, std::string(held, heldCount));
+        const XML_Index scanned = XML_GetCurrentByteIndex(m_parser);
+        const std::uint64_t pending = scanned >= 0 && static_cast<std::uint64_t>(scanned) <= m_bytesParsed
+                                          ? m_bytesParsed - static_cast<std::uint64_t>(scanned)
+                                          : 0;
+        wanted = static_cast<std::size_t>(std::clamp<std::uint64_t>((pending + kReadChunk - 1) / kReadChunk * kReadChunk,
+                                                                    kReadChunk, kLargestBuffer));
     }
 }
 
@@ -206,14 +235,44 @@ bool CDomBuilder::ParseEpilog(ISequentialStream* stream, std::string epilog)
         m_bytesRead += read;
         const bool last = result == S_FALSE || read == 0;
         if (!last && epilog.size() < kLargestEpilog) continue;
-        if (XML_Parse(m_parser, epilog.data(), static_cast<int>(epilog.size()), last) == XML_STATUS_ERROR) {
+        const std::size_t awaitingPartner =
+            m_utf16 ? MarkUnpairedSurrogates(epilog.data(), epilog.size(), m_bytesParsed, last) : 0;
+        const std::size_t length = epilog.size() - awaitingPartner;
+        if (XML_Parse(m_parser, epilog.data(), static_cast<int>(length), last) == XML_STATUS_ERROR) {
             FailFromParser();
             return false;
         }
         if (m_failed) return false;
         if (last) return true;
-        epilog.clear();
+        m_bytesParsed += length;
+        epilog.erase(0, length);
     }
+}
+
+// The parser takes a UTF-16 high surrogate followed by any unit for a pair. A high surrogate
+// without its low one is replaced by U+FFFF, which the parser refuses wherever it stands, so
+// the error is reported at that character's own line and position. `offset` is where `data`
+// starts in the stream, which tells where its units start. Returns how many bytes at the end
+// must wait for the next buffer: a high surrogate whose partner has not come yet (0 when `last`).
+std::size_t CDomBuilder::MarkUnpairedSurrogates(char* data, std::size_t length, std::uint64_t offset, bool last) const
+{
+    auto* bytes = reinterpret_cast<unsigned char*>(data);
+    const auto unit = [&](std::size_t at) {
+        return m_bigEndian ? static_cast<unsigned>(bytes[at] << 8 | bytes[at + 1])
+                           : static_cast<unsigned>(bytes[at + 1] << 8 | bytes[at]);
+    };
+    for (std::size_t at = offset % 2; at + 2 <= length; at += 2) {
+        const unsigned value = unit(at);
+        if (value < 0xD800 || value > 0xDBFF) continue;
+        if (at + 4 > length) return last ? 0 : length - at;
+        const unsigned next = unit(at + 2);
+        if (next >= 0xDC00 && next <= 0xDFFF) {
+            at += 2;
+            continue;
+        }
+        bytes[at] = bytes[at + 1] = 0xFF;
+    }
+    return 0;
 }
 
 std::uint32_t CDomBuilder::InternParserName(std::string_view raw)

@@ -83,6 +83,7 @@ private:
     bool CreateParser(const XML_Char* encoding);
     bool ParseStream(ISequentialStream* stream);
     bool ParseEpilog(ISequentialStream* stream, std::string epilog);
+    std::size_t MarkUnpairedSurrogates(char* data, std::size_t length, std::uint64_t offset, bool last) const;
     bool ParseEntities();
     bool ParseEntity(std::uint32_t index);
     bool CheckEntityCycles();
@@ -95,6 +96,7 @@ private:
     std::string ContextText(bool fromTagStart) const;
     void NoteEncodingForm();
     LONG Column() const;
+    LONG Line() const;
     std::string ParserReason(XML_Error error);
 
     void FlushText();
@@ -156,6 +158,7 @@ private:
     bool m_sawBytes = false;
     std::string m_head;  // the first bytes of the stream
     std::size_t m_bytesRead = 0;
+    std::uint64_t m_bytesParsed = 0;  // of the stream, handed to the parser
     std::size_t m_entityBudget = 0;
     bool m_byteOrderMark = false;
     bool m_utf16 = false;

@@ -229,7 +229,7 @@ void CDomBuilder::AddEntityReference(std::string_view name)
                 use.line = m_uses[m_entity].line;
                 use.position = m_uses[m_entity].position;
             } else {
-                use.line = static_cast<LONG>(XML_GetCurrentLineNumber(m_parser));
+                use.line = Line();
                 use.position = Column();
             }
             // The bindings in force: the latest of each prefix.

@@ -18,12 +18,30 @@ void CDomBuilder::NoteEncodingForm()
     else if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) m_byteOrderMark = true;
 }
 
+namespace {
+
+// Lines and columns past what a LONG holds (a line of more than 2^31 characters, in a file of
+// several gigabytes) are reported as the largest LONG, never wrapped round.
+LONG Saturated(std::uint64_t value)
+{
+    constexpr std::uint64_t kLargest = 0x7FFFFFFF;
+    return static_cast<LONG>(value > kLargest ? kLargest : value);
+}
+
+}  // namespace
+
 // The 1-based column of the parser's position, in characters.
 LONG CDomBuilder::Column() const
 {
-    LONG column = static_cast<LONG>(XML_GetCurrentColumnNumber(m_parser)) + 1;
+    std::uint64_t column = static_cast<std::uint64_t>(XML_GetCurrentColumnNumber(m_parser)) + 1;
     if (!m_inEntity && m_byteOrderMark && XML_GetCurrentLineNumber(m_parser) == 1 && column > 1) --column;
-    return column;
+    return Saturated(column);
+}
+
+// The 1-based line of the parser's position.
+LONG CDomBuilder::Line() const
+{
+    return Saturated(static_cast<std::uint64_t>(XML_GetCurrentLineNumber(m_parser)));
 }
 
 void CDomBuilder::Fail(LONG code, std::string reason)
@@ -35,7 +53,7 @@ void CDomBuilder::Fail(LONG code, std::string reason)
         line = m_uses[m_entity].line;
         position = m_uses[m_entity].position;
     } else if (m_parser) {
-        line = static_cast<LONG>(XML_GetCurrentLineNumber(m_parser));
+        line = Line();
         position = Column();
     }
     FailAt(code, std::move(reason), line, position);
@@ -76,6 +94,11 @@ void CDomBuilder::FailFromParser()
         break;
     }
     std::string reason = ParserReason(error);
+    // UTF-16 with an odd number of bytes ends in half a character, whatever markup it cuts.
+    if (error == XML_ERROR_UNCLOSED_TOKEN && m_utf16 && !m_inEntity && m_bytesRead % 2 == 1) {
+        code = XmlParseError::kPartialCharacter;
+        reason = ParserReason(XML_ERROR_PARTIAL_CHAR);
+    }
     if (m_inEntity && m_entity != kNoIndex) {
         const EntityUse& use = m_uses[m_entity];
         FailAt(XmlParseError::kEntityContent,
@@ -83,7 +106,7 @@ void CDomBuilder::FailFromParser()
                use.line, use.position);
         return;
     }
-    FailAt(code, std::move(reason), static_cast<LONG>(XML_GetCurrentLineNumber(m_parser)),
+    FailAt(code, std::move(reason), Line(),
            Column());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/gui/qt/QtImages.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/framework/ImageList.h"
@@ -24,6 +25,28 @@ QImage WithTransparentColour(QImage image, std::uint32_t rgb)
         for (int x = 0; x < image.width(); ++x)
             if ((line[x] & 0x00FFFFFFu) == (rgb & 0x00FFFFFFu)) line[x] = 0;
     }
+    return image;
+}
+
+QImage WithWhiteInside(QImage image)
+{
+    if (image.isNull()) return image;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    int left = image.width();
+    int top = image.height();
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (qAlpha(image.pixel(x, y)) == 0) image.setPixel(x, y, 0xFFFFFFFFu);
     return image;
 }
 

@@ -13,6 +13,9 @@
 QImage ImageFromArgb(const std::uint32_t* pixels, int width, int height);
 // The image with every pixel of colour `rgb` (0xRRGGBB, any alpha) made transparent.
 QImage WithTransparentColour(QImage image, std::uint32_t rgb);
+// The image with the transparent pixels inside the bounds of its opaque ones made white: the
+// pictures as drawn, for grounds too dark for their black signs; the margin stays transparent.
+QImage WithWhiteInside(QImage image);
 // The image enlarged by the whole factor nearest below `devicePixelRatio` (at least 1), pixel by
 // pixel, and tagged with that ratio, so that it covers its own size in device-independent pixels.
 QPixmap CrispPixmap(const QImage& image, qreal devicePixelRatio);

@@ -27,8 +27,8 @@ void CQtTreeModel::Attach(HWND tree)
     const CTreeControl* control = Control();
     LoadImages(control ? control->ImageList() : nullptr);
     endResetModel();
-    emit ImagesChanged();
-    if (control) emit SelectedItemChanged(IndexOf(control->Selection()));
+    Q_EMIT ImagesChanged();
+    if (control) Q_EMIT SelectedItemChanged(IndexOf(control->Selection()));
 }
 
 const CTreeControl* CQtTreeModel::Control() const { return m_tree ? TreeControlFromWindow(m_tree) : nullptr; }
@@ -87,8 +87,8 @@ QVariant CQtTreeModel::data(const QModelIndex& index, int role) const
     }
     case Qt::DecorationRole: {
         const int image = item == control->Selection() ? control->SelectedImageOf(item) : control->ImageOf(item);
-        const QPixmap pixmap = ImagePixmap(image, m_devicePixelRatio);
-        return pixmap.isNull() ? QVariant() : QVariant(pixmap);
+        const QIcon icon = ImageIcon(image);
+        return icon.isNull() ? QVariant() : QVariant(icon);
     }
     default: return QVariant();
     }
@@ -107,21 +107,51 @@ QPixmap CQtTreeModel::ImagePixmap(int image, qreal devicePixelRatio) const
         m_pixmapRatio = devicePixelRatio;
     }
     QPixmap& pixmap = m_pixmaps[static_cast<std::size_t>(image)];
-    if (pixmap.isNull()) pixmap = CrispPixmap(m_images[static_cast<std::size_t>(image)], devicePixelRatio);
+    if (pixmap.isNull()) {
+        const QImage& source = m_images[static_cast<std::size_t>(image)];
+        pixmap = CrispPixmap(m_darkGround ? WithWhiteInside(source) : source, devicePixelRatio);
+    }
     return pixmap;
+}
+
+QIcon CQtTreeModel::ImageIcon(int image) const
+{
+    if (image < 0 || static_cast<std::size_t>(image) >= m_images.size()) return QIcon();
+    if (m_icons.size() != m_images.size()) m_icons.assign(m_images.size(), QIcon());
+    QIcon& icon = m_icons[static_cast<std::size_t>(image)];
+    if (icon.isNull()) {
+        // The view would tint a selected icon, and its highlight would show through the letters:
+        // selected, the picture is drawn untinted on white, as on the control's own ground.
+        icon.addPixmap(ImagePixmap(image, m_devicePixelRatio), QIcon::Normal);
+        icon.addPixmap(CrispPixmap(WithWhiteInside(m_images[static_cast<std::size_t>(image)]), m_devicePixelRatio),
+                       QIcon::Selected);
+    }
+    return icon;
+}
+
+void CQtTreeModel::SetDarkGround(bool dark)
+{
+    if (dark == m_darkGround) return;
+    m_darkGround = dark;
+    m_pixmaps.clear();
+    m_icons.clear();
+    m_pixmapRatio = 0;
+    Q_EMIT ImagesChanged();
 }
 
 void CQtTreeModel::SetDevicePixelRatio(qreal ratio)
 {
     if (ratio == m_devicePixelRatio) return;
     m_devicePixelRatio = ratio;
-    emit ImagesChanged();
+    m_icons.clear();
+    Q_EMIT ImagesChanged();
 }
 
 void CQtTreeModel::LoadImages(HIMAGELIST imageList)
 {
     m_images.clear();
     m_pixmaps.clear();
+    m_icons.clear();
     m_pixmapRatio = 0;
     int width = 0;
     int height = 0;
@@ -153,21 +183,21 @@ void CQtTreeModel::OnItemsRemoved(HTREEITEM, int, int)
     ReportScope scope(*this);
     endRemoveRows();
     // Removing rows may have moved the view's current row; the control's caret is what counts.
-    if (const CTreeControl* control = Control()) emit SelectedItemChanged(IndexOf(control->Selection()));
+    if (const CTreeControl* control = Control()) Q_EMIT SelectedItemChanged(IndexOf(control->Selection()));
 }
 
 void CQtTreeModel::OnItemChanged(HTREEITEM item)
 {
     ReportScope scope(*this);
     const QModelIndex changed = IndexOf(item);
-    if (changed.isValid()) emit dataChanged(changed, changed);
+    if (changed.isValid()) Q_EMIT dataChanged(changed, changed);
 }
 
 void CQtTreeModel::OnItemExpandedChanged(HTREEITEM item, bool expanded)
 {
     ReportScope scope(*this);
     const QModelIndex changed = IndexOf(item);
-    if (changed.isValid()) emit ItemExpandedChanged(changed, expanded);
+    if (changed.isValid()) Q_EMIT ItemExpandedChanged(changed, expanded);
 }
 
 void CQtTreeModel::OnSelectionChanged(HTREEITEM previous, HTREEITEM current)
@@ -176,16 +206,16 @@ void CQtTreeModel::OnSelectionChanged(HTREEITEM previous, HTREEITEM current)
     // The selected image may differ from the normal one.
     for (HTREEITEM item : {previous, current}) {
         const QModelIndex changed = IndexOf(item);
-        if (changed.isValid()) emit dataChanged(changed, changed, {Qt::DecorationRole});
+        if (changed.isValid()) Q_EMIT dataChanged(changed, changed, {Qt::DecorationRole});
     }
-    emit SelectedItemChanged(IndexOf(current));
+    Q_EMIT SelectedItemChanged(IndexOf(current));
 }
 
 void CQtTreeModel::OnImageListChanged(HIMAGELIST imageList)
 {
     ReportScope scope(*this);
     LoadImages(imageList);
-    emit ImagesChanged();
+    Q_EMIT ImagesChanged();
 }
 
 void CQtTreeModel::OnControlDestroyed()
@@ -195,5 +225,6 @@ void CQtTreeModel::OnControlDestroyed()
     m_tree = nullptr;
     m_images.clear();
     m_pixmaps.clear();
+    m_icons.clear();
     endResetModel();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 
@@ -37,7 +38,11 @@ public:
     // The pixels of image `image` of the control's list as a pixmap for `devicePixelRatio`; null
     // when the list has no such image. Each image is converted once per ratio.
     QPixmap ImagePixmap(int image, qreal devicePixelRatio) const;
+    // The same as an icon that looks alike selected or not, as the control draws it.
+    QIcon ImageIcon(int image) const;
     void SetDevicePixelRatio(qreal ratio);
+    // On a dark ground the pictures keep their white insides (see WithWhiteInside).
+    void SetDarkGround(bool dark);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -47,7 +52,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-signals:
+Q_SIGNALS:
     // The control expanded or collapsed an item.
     void ItemExpandedChanged(const QModelIndex& index, bool expanded);
     // The control's selected item changed; an invalid index for none.
@@ -74,6 +79,8 @@ private:
     int m_reportDepth = 0;
     std::vector<QImage> m_images;
     mutable std::vector<QPixmap> m_pixmaps;
+    mutable std::vector<QIcon> m_icons;
     mutable qreal m_pixmapRatio = 0;
     qreal m_devicePixelRatio = 1;
+    bool m_darkGround = false;
 };

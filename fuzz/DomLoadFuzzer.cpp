@@ -1,0 +1,104 @@
+// Feeds the DOM's load with the input through a memory stream, then walks what it built. The
+// first byte picks how many bytes each Read hands out (0: everything at once), so that chunk
+// boundaries fall everywhere; the rest is the document.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../tests/platform/xmldom/MemoryStream.h"
+#include "platform/com/ComPtr.h"
+#include "platform/xmldom/DomDocument.h"
+#include "platform/xmldom/DomStore.h"
+
+namespace {
+
+// Enough to touch every kind of node of a small document; shared entity content can make the
+// tree seen through the interfaces exponentially larger than the store, so the walk is bounded.
+constexpr int kLargestWalk = 20000;
+
+void Touch(IXMLDOMNode* node)
+{
+    BSTR text = nullptr;
+    node->get_nodeName(&text);
+    SysFreeString(text);
+    text = nullptr;
+    node->get_nodeTypeString(&text);
+    SysFreeString(text);
+    text = nullptr;
+    node->get_text(&text);
+    SysFreeString(text);
+    VARIANT_BOOL hasChildren = VARIANT_FALSE;
+    node->hasChildNodes(&hasChildren);
+    ComPtr<IXMLDOMNode> parent;
+    node->get_parentNode(parent.ReleaseAndGetAddressOf());
+}
+
+void Walk(IXMLDOMNode* top)
+{
+    int budget = kLargestWalk;
+    std::vector<ComPtr<IXMLDOMNode>> pending{ComPtr<IXMLDOMNode>(top)};
+    while (!pending.empty() && budget-- > 0) {
+        ComPtr<IXMLDOMNode> node = std::move(pending.back());
+        pending.pop_back();
+        Touch(node.Get());
+        ComPtr<IXMLDOMNamedNodeMap> attributes;
+        if (node->get_attributes(attributes.ReleaseAndGetAddressOf()) == S_OK && attributes) {
+            LONG length = 0;
+            attributes->get_length(&length);
+            for (LONG i = 0; i < length && i < 64; ++i) {
+                ComPtr<IXMLDOMNode> attribute;
+                if (attributes->get_item(i, attribute.ReleaseAndGetAddressOf()) == S_OK) pending.push_back(attribute);
+            }
+        }
+        ComPtr<IXMLDOMNode> child;
+        node->get_firstChild(child.ReleaseAndGetAddressOf());
+        while (child && budget > 0) {
+            pending.push_back(child);
+            ComPtr<IXMLDOMNode> next;
+            child->get_nextSibling(next.ReleaseAndGetAddressOf());
+            child = next;
+            --budget;
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) return 0;
+    const ULONG chunk = data[0] == 0 ? 0xFFFFFFFFu : data[0];
+    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    {
+        ComPtr<IXMLDOMDocument> document;
+        if (FAILED(CreateDomDocument(IID_IXMLDOMDocument, document.ReleaseAndGetVoidAddress())) || !document) return 0;
+        auto stream = AdoptRef(CMemoryStream::Create(std::move(bytes), chunk));
+        VARIANT source;
+        VariantInit(&source);
+        source.vt = VT_UNKNOWN;
+        source.punkVal = stream.Get();
+        VARIANT_BOOL succeeded = VARIANT_FALSE;
+        const HRESULT status = document->load(source, &succeeded);
+        ComPtr<IXMLDOMParseError> error;
+        document->get_parseError(error.ReleaseAndGetAddressOf());
+        LONG code = 0;
+        LONG line = 0;
+        LONG position = 0;
+        BSTR reason = nullptr;
+        error->get_errorCode(&code);
+        error->get_line(&line);
+        error->get_linepos(&position);
+        error->get_reason(&reason);
+        // The contract of the parse-error object: a failure always says where and why.
+        if ((status == S_OK) != (succeeded != VARIANT_FALSE)) __builtin_trap();
+        if (succeeded == VARIANT_FALSE && (code >= 0 || line < 1 || position < 1 || SysStringLen(reason) == 0))
+            __builtin_trap();
+        if (succeeded != VARIANT_FALSE && (code != 0 || line != 0 || position != 0)) __builtin_trap();
+        SysFreeString(reason);
+        if (succeeded != VARIANT_FALSE) Walk(document.Get());
+    }
+    // Every node and the document let go: the store must be gone with them.
+    if (CDomStore::LiveCount() != 0) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,254 @@
+#include "platform/gui/qt/QtMainWindow.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/Resources.h"
+#include "platform/framework/View.h"
+#include "platform/gui/qt/QtImages.h"
+#include "platform/gui/qt/QtTreeView.h"
+#include "platform/gui/qt/QtUserInterface.h"
+#include "platform/win/WinMenu.h"
+
+namespace {
+
+constexpr std::uint32_t kButtonGround = 0xC0C0C0;
+constexpr unsigned kIconId = 128;
+
+QString ToQString(const WCHAR* text) { return text ? QString::fromUtf16(text) : QString(); }
+
+// The command's short name, the part of its prompt after the line break.
+QString ShortName(UINT command)
+{
+    const QString prompt = ToQString(AfxLoadString(command));
+    const qsizetype cut = prompt.indexOf(u'\n');
+    return cut < 0 ? QString() : prompt.mid(cut + 1);
+}
+
+QString Description(UINT command)
+{
+    const QString prompt = ToQString(AfxLoadString(command));
+    return prompt.left(prompt.indexOf(u'\n'));
+}
+
+}  // namespace
+
+CQtMainWindow::CQtMainWindow(CQtUserInterface& userInterface, HWND frame)
+    : m_userInterface(userInterface),
+      m_frame(frame),
+      m_commandBar(new QToolBar(this)),
+      m_menuBar(new QMenuBar(m_commandBar)),
+      m_treeView(new CQtTreeView(this))
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    m_commandBar->setObjectName(QStringLiteral("commandBar"));
+    m_commandBar->setWindowTitle(tr("Command bar"));
+    m_commandBar->setMovable(false);
+    m_commandBar->setFloatable(false);
+    m_commandBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_commandBar->setIconSize(QSize(16, 16));
+    m_commandBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    addToolBar(Qt::TopToolBarArea, m_commandBar);
+    // The menu bar stays in the command bar, also on desktops that would move it elsewhere.
+    m_menuBar->setNativeMenuBar(false);
+    m_menuBar->setObjectName(QStringLiteral("menuBar"));
+    m_commandBar->addWidget(m_menuBar);
+    m_treeView->setObjectName(QStringLiteral("treeView"));
+    setCentralWidget(m_treeView);
+
+    QIcon icon;
+    for (int size : {16, 32}) {
+        const QImage image = LoadIconImage(kIconId, size);
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    }
+    setWindowIcon(icon);
+    resize(640, 480);
+}
+
+CFrameWnd* CQtMainWindow::FrameObject() const
+{
+    return IsWindow(m_frame) ? DYNAMIC_DOWNCAST(CFrameWnd, CWnd::FromHandlePermanent(m_frame)) : nullptr;
+}
+
+void CQtMainWindow::Refresh()
+{
+    CFrameWnd* frame = FrameObject();
+    if (!frame) return;
+    setWindowTitle(ToQString(GetWindowTextPointer(m_frame)));
+    if (!m_commandBarBuilt) BuildCommandBar();
+    // Menus are rebuilt later, never under an action that is being triggered.
+    QTimer::singleShot(0, this, [this] {
+        if (FrameObject()) RebuildMenuBar();
+    });
+    CView* view = frame->GetActiveView();
+    m_treeView->Attach(view ? view->m_hWnd : nullptr);
+    UpdateCommandStates();
+    const bool visible = IsWindowVisible(m_frame);
+    if (visible != isVisible()) {
+        setVisible(visible);
+        if (visible) m_treeView->setFocus();
+    }
+}
+
+void CQtMainWindow::BuildCommandBar()
+{
+    CFrameWnd* frame = FrameObject();
+    const CCommandBar& bar = *frame->GetCommandBar();
+    if (!bar.GetMenu() && bar.GetButtons().empty() && !bar.HasAdornments()) return;
+    m_commandBarBuilt = true;
+    RebuildMenuBar();
+    for (const TBBUTTON& button : bar.GetButtons()) {
+        if (button.fsStyle & TBSTYLE_SEP) {
+            m_commandBar->addSeparator();
+            continue;
+        }
+        const UINT command = static_cast<UINT>(button.idCommand);
+        const QImage image = LoadBitmapImage(bar.GetBitmapId(), button.iBitmap, 16, kButtonGround);
+        // One crisp picture per whole screen scale, so that none is smoothed.
+        QIcon icon;
+        for (const qreal ratio : {1.0, 2.0, 3.0, 4.0}) icon.addPixmap(CrispPixmap(image, ratio));
+        QAction* action = m_commandBar->addAction(icon, ShortName(command));
+        action->setObjectName(QStringLiteral("button%1").arg(command));
+        action->setData(command);
+        action->setToolTip(ShortName(command));
+        action->setStatusTip(Description(command));
+        action->setEnabled(button.fsState & TBSTATE_ENABLED);
+        connect(action, &QAction::triggered, this, [this, command] { SendCommand(command); });
+        m_buttons.push_back(action);
+    }
+    if (bar.HasAdornments()) {
+        auto* spacer = new QWidget(m_commandBar);
+        spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        m_commandBar->addWidget(spacer);
+        struct Adornment {
+            DWORD flag;
+            const char* name;
+            QString tip;
+            QStyle::StandardPixmap picture;
+            UINT message;
+            WPARAM command;
+        };
+        const Adornment adornments[] = {
+            {CMDBAR_HELP, "helpButton", tr("Help"), QStyle::SP_TitleBarContextHelpButton, WM_COMMAND, 0xE146},
+            {CMDBAR_OK, "okButton", tr("OK"), QStyle::SP_DialogOkButton, WM_COMMAND, IDOK},
+            {0, "closeButton", tr("Close"), QStyle::SP_TitleBarCloseButton, WM_CLOSE, 0},
+        };
+        for (const Adornment& adornment : adornments) {
+            if (adornment.flag && !(bar.GetAdornmentFlags() & adornment.flag)) continue;
+            const QIcon themed = QIcon::fromTheme(adornment.flag == 0 ? QStringLiteral("window-close") : QString(),
+                                                  style()->standardIcon(adornment.picture));
+            QAction* action = m_commandBar->addAction(themed, adornment.tip);
+            action->setObjectName(QString::fromLatin1(adornment.name));
+            const UINT message = adornment.message;
+            const WPARAM command = adornment.command;
+            connect(action, &QAction::triggered, this, [this, message, command] {
+                if (message == WM_CLOSE) close();
+                else SendCommand(static_cast<UINT>(command));
+            });
+        }
+    }
+}
+
+void CQtMainWindow::RebuildMenuBar()
+{
+    CFrameWnd* frame = FrameObject();
+    HMENU source = frame ? frame->GetCommandBar()->GetMenu() : nullptr;
+    const int count = source ? GetMenuItemCount(source) : 0;
+    bool same = source == m_shownMenu && static_cast<int>(m_menus.size()) == count;
+    for (int i = 0; same && i < count; ++i)
+        same = m_menus[i]->title() == ToQString(GetMenuTextPointer(source, static_cast<UINT>(i), MF_BYPOSITION));
+    if (!same) {
+        m_menuBar->clear();
+        m_menus.clear();
+        m_shownMenu = source;
+        for (int i = 0; i < count; ++i) {
+            const QString title = ToQString(GetMenuTextPointer(source, static_cast<UINT>(i), MF_BYPOSITION));
+            HMENU popup = GetSubMenu(source, i);
+            if (!popup) continue;
+            QMenu* menu = m_menuBar->addMenu(title);
+            menu->setObjectName(QStringLiteral("menu%1").arg(i));
+            connect(menu, &QMenu::aboutToShow, this, [this, menu, i] {
+                if (CFrameWnd* shown = FrameObject()) FillMenu(menu, GetSubMenu(shown->GetCommandBar()->GetMenu(), i));
+            });
+            m_menus.push_back(menu);
+        }
+    }
+    for (std::size_t i = 0; i < m_menus.size(); ++i) FillMenu(m_menus[i], GetSubMenu(source, static_cast<int>(i)));
+}
+
+void CQtMainWindow::FillMenu(QMenu* menu, HMENU source)
+{
+    menu->clear();
+    CFrameWnd* frame = FrameObject();
+    const int count = source ? GetMenuItemCount(source) : 0;
+    for (int i = 0; i < count; ++i) {
+        const UINT state = GetMenuState(source, static_cast<UINT>(i), MF_BYPOSITION);
+        const QString text = ToQString(GetMenuTextPointer(source, static_cast<UINT>(i), MF_BYPOSITION));
+        if (state & MF_SEPARATOR) {
+            menu->addSeparator();
+        } else if (state & MF_POPUP) {
+            QMenu* submenu = menu->addMenu(text);
+            FillMenu(submenu, GetSubMenu(source, i));
+        } else {
+            const UINT command = GetMenuItemID(source, i);
+            // The text after a tab is the shortcut, which the menu shows in its own column.
+            QAction* action = menu->addAction(text);
+            action->setObjectName(QStringLiteral("item%1").arg(command));
+            action->setData(command);
+            action->setStatusTip(Description(command));
+            action->setEnabled(!(state & (MF_GRAYED | MF_DISABLED)) && frame && frame->IsCommandEnabled(command));
+            connect(action, &QAction::triggered, this, [this, command] { SendCommand(command); });
+        }
+    }
+}
+
+void CQtMainWindow::UpdateCommandStates()
+{
+    CFrameWnd* frame = FrameObject();
+    if (!frame) return;
+    for (QAction* action : m_buttons) action->setEnabled(frame->IsCommandEnabled(action->data().toUInt()));
+}
+
+QAction* CQtMainWindow::ButtonAction(UINT command) const
+{
+    for (QAction* action : m_buttons)
+        if (action->data().toUInt() == command) return action;
+    return nullptr;
+}
+
+QAction* CQtMainWindow::MenuAction(UINT command) const
+{
+    const_cast<CQtMainWindow*>(this)->RebuildMenuBar();
+    std::vector<QMenu*> pending(m_menus.begin(), m_menus.end());
+    while (!pending.empty()) {
+        QMenu* menu = pending.back();
+        pending.pop_back();
+        for (QAction* action : menu->actions()) {
+            if (action->menu()) pending.push_back(action->menu());
+            else if (!action->isSeparator() && action->data().toUInt() == command) return action;
+        }
+    }
+    return nullptr;
+}
+
+void CQtMainWindow::SendCommand(UINT command)
+{
+    if (!FrameObject()) return;
+    SendMessageW(m_frame, WM_COMMAND, command, 0);
+    m_userInterface.AfterCommand();
+}
+
+void CQtMainWindow::closeEvent(QCloseEvent* event)
+{
+    // The frame decides: it may keep the window, or destroy itself and end the program.
+    event->ignore();
+    if (!FrameObject()) return;
+    SendMessageW(m_frame, WM_CLOSE, 0, 0);
+    m_userInterface.AfterCommand();
+}

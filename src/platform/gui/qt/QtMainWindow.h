@@ -1,0 +1,64 @@
+// CQtMainWindow: the window of one frame. Across the top one tool bar row is the frame's command
+// bar: the menu bar's pop-ups, the tool buttons with their separators, and the close button at
+// the right end. The frame's active view fills the rest. Every menu item, button and accelerator
+// becomes WM_COMMAND for the frame; the frame decides what runs.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <vector>
+
+#include "platform/win/WinUser.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QToolBar;
+class QToolButton;
+class CFrameWnd;
+class CQtTreeView;
+class CQtUserInterface;
+
+class CQtMainWindow final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    CQtMainWindow(CQtUserInterface& userInterface, HWND frame);
+
+    HWND Frame() const { return m_frame; }
+    // The frame object, or null once its window is gone.
+    CFrameWnd* FrameObject() const;
+    CQtTreeView* TreeView() const { return m_treeView; }
+    QToolBar* CommandBar() const { return m_commandBar; }
+    QMenuBar* MenuBar() const { return m_menuBar; }
+    // The tool button or menu action that sends `command`; null when there is none.
+    QAction* ButtonAction(UINT command) const;
+    QAction* MenuAction(UINT command) const;
+
+    // Takes over what the frame shows now: title, menus, buttons, view, visibility.
+    void Refresh();
+    // Greys out what nothing handles, in the menus and on the buttons.
+    void UpdateCommandStates();
+    // Sends the command to the frame, then refreshes what it may have changed.
+    void SendCommand(UINT command);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildCommandBar();
+    void RebuildMenuBar();
+    void FillMenu(QMenu* menu, HMENU source);
+
+    CQtUserInterface& m_userInterface;
+    HWND m_frame;
+    QToolBar* m_commandBar;
+    QMenuBar* m_menuBar;
+    CQtTreeView* m_treeView;
+    std::vector<QAction*> m_buttons;
+    // One pop-up per entry of the frame's menu bar; their items are filled each time they open.
+    std::vector<QMenu*> m_menus;
+    HMENU m_shownMenu = nullptr;
+    bool m_commandBarBuilt = false;
+};

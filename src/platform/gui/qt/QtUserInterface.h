@@ -1,0 +1,85 @@
+// CQtUserInterface: the desktop window on Qt 6 Widgets. It makes one CQtMainWindow per frame the
+// framework tells it of, shows message boxes, the desktop's file dialogs and the framework's
+// dialogs, turns key presses into accelerator commands first, and runs the Qt event loop as the
+// message loop. The only code of the program that includes Qt Widgets lives beside it.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "platform/framework/UserInterface.h"
+
+class QApplication;
+class QDialog;
+class CQtDialog;
+class CQtMainWindow;
+
+class CQtUserInterface final : public QObject, public IUserInterface {
+    Q_OBJECT
+
+public:
+    // Uses the running QApplication, or makes one from the arguments (which must outlive it) and
+    // owns it. Installs itself as the framework's user interface; the previous one comes back when
+    // it goes.
+    CQtUserInterface(int& argc, char** argv);
+    ~CQtUserInterface() override;
+    CQtUserInterface(const CQtUserInterface&) = delete;
+    CQtUserInterface& operator=(const CQtUserInterface&) = delete;
+
+    int ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT type) override;
+    void ShowWaitCursor(bool shown) override;
+    bool ShowFileDialog(const FileDialogRequest& request, CString& path) override;
+    void RunModalDialog(HWND dialog) override;
+    void EndModalDialog(HWND dialog, int result) override;
+    int RunMessageLoop() override;
+    void QuitMessageLoop(int exitCode) override;
+    RECT GetWorkArea() override;
+    void GetDialogBaseUnits(const CString& fontName, int pointSize, int& width, int& height) override;
+    void OnFrameChanged(HWND frame) override;
+
+    // The window of a frame, or null.
+    CQtMainWindow* MainWindowOf(HWND frame) const;
+    // After a command: windows of frames that are gone go too; the others grey out what nothing
+    // handles now.
+    void AfterCommand();
+
+    // For tests, which cannot drive the desktop's file dialog: answers each file dialog in its
+    // place, with a path or nullopt for Cancel.
+    void SetFileDialogAnswerer(std::function<std::optional<CString>(const FileDialogRequest&)> answerer)
+    {
+        m_fileDialogAnswerer = std::move(answerer);
+    }
+    // For tests: runs with each message box and dialog once it is up, inside its modal run, to
+    // look at it and press one of its buttons. A dialog still open afterwards is cancelled.
+    void SetDialogHook(std::function<void(QDialog&)> hook) { m_dialogHook = std::move(hook); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int RunDialog(QDialog& dialog);
+    bool TranslateAccelerator(CQtMainWindow& window, int key, Qt::KeyboardModifiers modifiers);
+    QWidget* OwnerWindow(HWND owner) const;
+
+    IUserInterface* m_previous;
+    std::unique_ptr<QApplication> m_ownApplication;
+    std::map<HWND, QPointer<CQtMainWindow>> m_windows;
+    std::map<HWND, QPointer<CQtDialog>> m_dialogs;
+    std::function<std::optional<CString>(const FileDialogRequest&)> m_fileDialogAnswerer;
+    std::function<void(QDialog&)> m_dialogHook;
+    std::optional<int> m_pendingQuit;
+    int m_loopDepth = 0;
+    bool m_waitCursorShown = false;
+};
+
+// The Windows virtual-key code of a Qt key (0 for keys the accelerator tables cannot name).
+int VirtualKeyOf(int qtKey);
+// The file dialog's filter for a request: the template's type first when it names one, then
+// "All Files (*)".
+QString FileDialogFilter(const FileDialogRequest& request);

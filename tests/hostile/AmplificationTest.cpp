@@ -1,0 +1,192 @@
+// Entity amplification: a small file whose entities stand for a huge text. The DOM parses each
+// entity's replacement text once and shares it between its references, so such a file loads
+// with memory bounded by a small multiple of the file; where the parser itself has to expand
+// entities (in attribute values) it refuses beyond its amplification limit, with a reason.
+// Peak memory is measured in a child process: the growth of its peak resident set over the load.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "DomTestSupport.h"
+#include "HostileSupport.h"
+#include "platform/xmldom/DomStore.h"
+#include "platform/xmldom/ParseErrorCodes.h"
+
+namespace {
+
+// Nested definitions: level k refers to level k-1 `fanOut` times; the top level stands for
+// fanOut^levels copies of "lol".
+std::string Laughs(int levels, int fanOut)
+{
+    std::string xml = "<!DOCTYPE r [<!ENTITY l0 'lol'>";
+    for (int level = 1; level <= levels; ++level) {
+        xml += "<!ENTITY l" + std::to_string(level) + " '";
+        for (int copy = 0; copy < fanOut; ++copy) xml += "&l" + std::to_string(level - 1) + ";";
+        xml += "'>";
+    }
+    return xml + "]>";
+}
+
+// One entity of `entityBytes` letters, referenced `references` times in content.
+std::string LargeEntity(std::size_t entityBytes, std::size_t references)
+{
+    std::string xml = "<!DOCTYPE r [<!ENTITY e '" + std::string(entityBytes, 'a') + "'>]><r>";
+    xml.reserve(xml.size() + 3 * references + 8);
+    for (std::size_t i = 0; i < references; ++i) xml += "&e;";
+    return xml + "</r>";
+}
+
+// What a load cost: the growth of the peak resident set (KiB), and its outcome.
+struct MeasuredLoad {
+    long growthKiB = 0;
+    bool succeeded = false;
+    long code = 0;
+    std::string reason;
+};
+
+MeasuredLoad MeasureLoad(const std::string& xml)
+{
+    const std::string answer = InChild("load", [&] {
+        const long before = PeakResidentKiB();
+        LoadResult result = LoadXml(xml);
+        const long after = PeakResidentKiB();
+        return std::to_string(after - before) + " " + (result.succeeded ? "1" : "0") + " " +
+               std::to_string(result.code) + " " + result.reason;
+    });
+    MeasuredLoad measured;
+    std::size_t used = 0;
+    measured.growthKiB = std::stol(answer, &used);
+    const std::string rest = answer.substr(used + 1);
+    measured.succeeded = rest[0] == '1';
+    std::size_t codeEnd = 0;
+    measured.code = std::stol(rest.substr(2), &codeEnd);
+    measured.reason = rest.substr(2 + codeEnd + 1);
+    return measured;
+}
+
+// A small multiple of the file, plus a fixed allowance for the parser, the store's first pages
+// and the sanitizers' bookkeeping.
+long BoundKiB(std::size_t fileBytes, long multiple) { return 24 * 1024 + multiple * static_cast<long>(fileBytes / 1024); }
+
+constexpr const char* kRefusal =
+    "The document's entities expand to far more text than the document itself, so it was refused.";
+
+}  // namespace
+
+TEST(Amplification_NestedDefinitions, TheBillionLaughsLoadSharingEachEntityAndStaySmall)
+{
+    // 10^9 copies of "lol" in a file of about a kilobyte.
+    const std::string xml = Laughs(9, 10) + "<r>&l9;</r>";
+    const MeasuredLoad load = MeasureLoad(xml);
+    EXPECT_TRUE(load.succeeded) << load.reason;
+    EXPECT_LE(load.growthKiB, BoundKiB(xml.size(), 8)) << "an expanded tree would take gigabytes";
+}
+
+TEST(Amplification_NestedDefinitions, TheSharedContentIsWhatEachReferenceShows)
+{
+    LoadResult result = LoadXml(Laughs(3, 2) + "<r>&l3;</r>");
+    ASSERT_TRUE(result.succeeded) << result.reason;
+    EXPECT_EQ(TextOf(DocumentElement(result.document.Get()).Get()), "lollollollollollollollol");
+}
+
+TEST(Amplification_NestedDefinitions, ThePrintModeShowsEveryCopyWithoutExpandingMemory)
+{
+    // 4^8 = 65536 copies: every item is printed, and printing consumes the items it wrote.
+    TempDir folder;
+    const auto file = folder.Write("laughs.xml", Laughs(8, 4) + "<r>&l8;</r>");
+    const std::string answer = InChild("print", [&] {
+        const long before = PeakResidentKiB();
+        const CountedPrint printed = PrintCounting(file);
+        const long after = PeakResidentKiB();
+        return std::to_string(printed.status) + " " + std::to_string(printed.lines) + " " +
+               std::to_string(after - before) + " " + printed.err;
+    });
+    std::istringstream fields(answer);
+    int status = -1;
+    std::size_t lines = 0;
+    long growthKiB = 0;
+    fields >> status >> lines >> growthKiB;
+    EXPECT_EQ(status, 0) << answer;
+    // The root, the references of every level (1 + 4 + 16 + ... + 4^8) and one text per copy.
+    std::size_t expected = 1;
+    for (std::size_t level = 0, count = 1; level <= 8; ++level, count *= 4) expected += count;
+    expected += 65536;
+    EXPECT_EQ(lines, expected);
+    EXPECT_LE(growthKiB, 64 * 1024) << "items are deleted once printed";
+}
+
+TEST(Amplification_NestedDefinitions, TheWindowFillsOneLevelAtATime)
+{
+    TempDir folder;
+    const auto file = folder.Write("laughs.xml", Laughs(9, 10) + "<r>&l9;</r>");
+    AppDriver app;
+    app.Run({file}, [&](CMainFrame& frame) {
+        EXPECT_EQ(AppDriver::Tree(frame), "0 r\n  3 l9\n    3 <placeholder>\n");
+    });
+    EXPECT_TRUE(app.Messages().empty());
+}
+
+TEST(Amplification_LargeEntity, OneMegabyteReferencedTenThousandTimesIsStoredOnce)
+{
+    // Ten gigabytes of text if every reference were expanded.
+    const std::string xml = LargeEntity(std::size_t{1} << 20, 10000);
+    const MeasuredLoad load = MeasureLoad(xml);
+    EXPECT_TRUE(load.succeeded) << load.reason;
+    EXPECT_LE(load.growthKiB, BoundKiB(xml.size(), 8));
+}
+
+TEST(Amplification_LargeEntity, EveryReferenceShowsTheWholeText)
+{
+    LoadResult result = LoadXml(LargeEntity(1000, 3));
+    ASSERT_TRUE(result.succeeded) << result.reason;
+    ComPtr<IXMLDOMNode> root = DocumentElement(result.document.Get());
+    int references = 0;
+    for (ComPtr<IXMLDOMNode> child = FirstChild(root.Get()); child; child = NextSibling(child.Get())) {
+        ++references;
+        EXPECT_EQ(KindOf(child.Get()), "entityreference");
+        EXPECT_EQ(TextOf(child.Get()), std::string(1000, 'a'));
+    }
+    EXPECT_EQ(references, 3);
+}
+
+TEST(Amplification_AttributeValues, NestedEntitiesInAnAttributeAreRefusedWithTheReason)
+{
+    // The parser expands references in attribute values itself, and stops at its limit.
+    const std::string xml = Laughs(9, 10) + "<r><e a='&l9;'/></r>";
+    const MeasuredLoad load = MeasureLoad(xml);
+    EXPECT_FALSE(load.succeeded);
+    EXPECT_EQ(load.code, XmlParseError::kAmplificationLimit);
+    EXPECT_EQ(load.reason, kRefusal);
+    EXPECT_LE(load.growthKiB, BoundKiB(xml.size(), 8));
+}
+
+TEST(Amplification_AttributeValues, ALargeEntityRepeatedInAnAttributeIsRefusedEarly)
+{
+    std::string xml = "<!DOCTYPE r [<!ENTITY e '" + std::string(std::size_t{1} << 20, 'a') + "'>]><r a='";
+    for (int i = 0; i < 10000; ++i) xml += "&e;";
+    xml += "'/>";
+    const MeasuredLoad load = MeasureLoad(xml);
+    EXPECT_FALSE(load.succeeded);
+    EXPECT_EQ(load.code, XmlParseError::kAmplificationLimit);
+    EXPECT_EQ(load.reason, kRefusal);
+    // Refused after at most 16 times the file (and a threshold of 8 MiB) has been expanded.
+    EXPECT_LE(load.growthKiB, BoundKiB(xml.size(), 40));
+}
+
+TEST(Amplification_AttributeValues, AnEntityInAnAttributeWithinTheLimitLoads)
+{
+    EXPECT_EQ(DumpXml("<!DOCTYPE r [<!ENTITY e 'v'>]><r><e a='&e;&e;'/></r>"),
+              DumpXml("<r><e a='vv'/></r>"));
+}
+
+TEST(Amplification_EntityContent, AttributesInsideSharedContentStillCountTowardsTheLimit)
+{
+    // The content of w is parsed once, on its own, and its attribute value expands l9 there.
+    std::string single = Laughs(9, 10);
+    single.insert(single.size() - 2, "<!ENTITY w \"<e a='&l9;'/>\">");
+    const MeasuredLoad load = MeasureLoad(single + "<r>&w;</r>");
+    EXPECT_FALSE(load.succeeded);
+    EXPECT_EQ(load.code, XmlParseError::kEntityContent);
+    EXPECT_EQ(load.reason, std::string("The replacement text of the entity 'w' is not well-formed content: ") + kRefusal);
+    EXPECT_LE(load.growthKiB, BoundKiB(single.size(), 8));
+}
