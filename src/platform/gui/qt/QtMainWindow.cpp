@@ -1,6 +1,9 @@
 #include "platform/gui/qt/QtMainWindow.h"
 
 #include <QCloseEvent>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
@@ -17,6 +20,21 @@
 #include "platform/win/WinMenu.h"
 
 namespace {
+
+// A cross for the close button, sharp at every scale: drawn at twice the size it is shown.
+QIcon DrawnCloseIcon(const QColor& colour)
+{
+    QPixmap picture(32, 32);
+    picture.setDevicePixelRatio(2.0);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(4, 4), QPointF(12, 12));
+    painter.drawLine(QPointF(12, 4), QPointF(4, 12));
+    painter.end();
+    return QIcon(picture);
+}
 
 constexpr std::uint32_t kButtonGround = 0xC0C0C0;
 constexpr unsigned kIconId = 128;
@@ -141,8 +159,13 @@ void CQtMainWindow::BuildCommandBar()
         };
         for (const Adornment& adornment : adornments) {
             if (adornment.flag && !(bar.GetAdornmentFlags() & adornment.flag)) continue;
-            const QIcon themed = QIcon::fromTheme(adornment.flag == 0 ? QStringLiteral("window-close") : QString(),
-                                                  style()->standardIcon(adornment.picture));
+            // The desktop's own close icon where its theme has one; otherwise a cross drawn in the
+            // palette's text colour, since some styles draw theirs for a title bar's colours and
+            // it vanishes on a light tool bar.
+            const QIcon themed = adornment.flag != 0 ? style()->standardIcon(adornment.picture)
+                                 : QIcon::hasThemeIcon(QStringLiteral("window-close"))
+                                     ? QIcon::fromTheme(QStringLiteral("window-close"))
+                                     : DrawnCloseIcon(palette().color(QPalette::WindowText));
             QAction* action = m_commandBar->addAction(themed, adornment.tip);
             action->setObjectName(QString::fromLatin1(adornment.name));
             const UINT message = adornment.message;

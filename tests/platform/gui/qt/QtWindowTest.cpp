@@ -398,7 +398,12 @@ TEST_F(QtWindow, ScreenshotOfTheSampleExpandedAFewLevels)
         view.ExpandSubtree(Row(view, {0, 0}));
         view.expand(Row(view, {0, 1}));
         view.setFocus();
-        QApplication::processEvents();
+        // The resize lays the command bar out again and the deferred refresh greys its buttons:
+        // let both happen before the picture is taken.
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
         SaveScreenshot(window, "main-window");
         // The same in a dark palette: every colour but the images' comes from the palette.
         QPalette dark;
