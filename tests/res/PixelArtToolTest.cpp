@@ -159,7 +159,7 @@ TEST(WriteIco, MarksTransparentPixelsInTheMask)
 
 // Undoes the PNG that WritePng makes: checks every chunk's CRC and the zlib stream of stored
 // blocks with its Adler-32, and returns the filtered rows.
-std::string StoredPngRows(const std::string& png, std::uint32_t& width, std::uint32_t& height)
+std::string StoredPngRows(const std::string& png, std::uint32_t& width, std::uint32_t& height, char colourType = 2)
 {
     auto big32 = [&](std::size_t at) {
         return static_cast<std::uint32_t>(static_cast<unsigned char>(png[at])) << 24 |
@@ -186,7 +186,7 @@ std::string StoredPngRows(const std::string& png, std::uint32_t& width, std::uin
         if (types.back() == "IHDR") {
             width = big32(at + 8);
             height = big32(at + 12);
-            EXPECT_EQ(typed.substr(12), std::string("\x08\x02\x00\x00\x00", 5));
+            EXPECT_EQ(typed.substr(12), std::string("\x08") + colourType + std::string("\x00\x00\x00", 3));
         }
         if (types.back() == "IDAT")
             stream += typed.substr(4);
@@ -234,6 +234,16 @@ TEST(WritePng, ScalesPixelsAndChecksTheMask)
         EXPECT_EQ(colour(left, 0), colour(left + 2, 2));
         EXPECT_NE(colour(left, 0), std::string("\xFF\xFF\xFF", 3));
     }
+}
+
+TEST(WriteIconPng, KeepsTheSizeAndMakesTransparentPixelsClear)
+{
+    pixelart::PixelImage image = Parse("size 2 1\n" + kLegend + "transparent .\nimage\nr.\n");
+    std::uint32_t width = 0, height = 0;
+    const std::string rows = StoredPngRows(pixelart::WriteIconPng(image).bytes, width, height, 6);
+    EXPECT_EQ(width, 2u);
+    EXPECT_EQ(height, 1u);
+    EXPECT_EQ(rows, std::string("\x00\xFF\x00\x00\xFF\x00\x00\x00\x00", 9));
 }
 
 TEST(WritePng, SplitsALargePictureIntoStoredBlocks)

@@ -261,6 +261,34 @@ WriteResult WritePng(const std::vector<PixelImage>& images, int scale)
     return {true, std::move(out), {}};
 }
 
+WriteResult WriteIconPng(const PixelImage& image)
+{
+    if (image.width < 1 || image.height < 1)
+        return {false, {}, "an icon needs a picture"};
+    std::string raw;
+    raw.reserve((static_cast<std::size_t>(image.width) * 4 + 1) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        raw.push_back(0);      // filter: none
+        for (int x = 0; x < image.width; ++x) {
+            const int value = image.At(x, y);
+            const std::uint32_t colour = value == kTransparent ? 0 : kPalette[value];
+            raw.push_back(static_cast<char>(colour >> 16 & 0xFF));
+            raw.push_back(static_cast<char>(colour >> 8 & 0xFF));
+            raw.push_back(static_cast<char>(colour & 0xFF));
+            raw.push_back(static_cast<char>(value == kTransparent ? 0 : 0xFF));
+        }
+    }
+    std::string out("\x89PNG\r\n\x1A\n", 8);
+    std::string header;
+    Put32BigEndian(header, static_cast<std::uint32_t>(image.width));
+    Put32BigEndian(header, static_cast<std::uint32_t>(image.height));
+    header += std::string("\x08\x06\x00\x00\x00", 5);   // 8 bits, RGBA, deflate, no filter, no interlace
+    PutChunk(out, "IHDR", header);
+    PutChunk(out, "IDAT", StoredZlib(raw));
+    PutChunk(out, "IEND", {});
+    return {true, std::move(out), {}};
+}
+
 std::string WriteCppArray(const std::vector<std::pair<std::string, std::string>>& namedBytes,
                           const std::string& header)
 {

@@ -30,6 +30,9 @@ WriteResult WriteIco(const std::vector<PixelImage>& images);
 // times as wide and high; transparent and mask-colour pixels show as a violet checkerboard that
 // the palette cannot produce. The zlib stream is stored, not compressed.
 WriteResult WritePng(const std::vector<PixelImage>& images, int scale);
+// One image as an RGBA PNG at its own size, transparent where it is transparent: what a desktop
+// takes as an application icon.
+WriteResult WriteIconPng(const PixelImage& image);
 
 // A C++ source that defines, for each (NAME, bytes) pair, `const unsigned char NAME[]` holding
 // the bytes and `const std::size_t NAMESize`; `header`, which should declare both `extern`, is

@@ -16,11 +16,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tq_pixelart [--bmp OUT.bmp] [--ico OUT.ico] [--png OUT.png [--scale N]] SOURCE...\n"
+    "usage: tq_pixelart [--bmp OUT.bmp] [--ico OUT.ico] [--png OUT.png [--scale N]] [--icon-png OUT.png] SOURCE...\n"
     "       tq_pixelart --cpp OUT.cpp [--header HEADER] NAME=FILE...\n"
     "  --bmp    a 4-bit BMP file of the one SOURCE\n"
     "  --ico    an icon file holding every SOURCE, in order\n"
     "  --png    a preview of every SOURCE side by side, each pixel N by N (default 8)\n"
+    "  --icon-png  the one SOURCE as a transparent PNG at its own size (a desktop icon)\n"
     "  --cpp    a C++ source defining NAME[] and NAMESize with the bytes of each FILE\n";
 
 int UsageError(const std::string& what)
@@ -79,7 +80,7 @@ int RunCpp(const std::string& outPath, const std::string& header, const std::vec
 
 int main(int argc, char** argv)
 {
-    std::string bmpPath, icoPath, pngPath, cppPath, header;
+    std::string bmpPath, icoPath, pngPath, iconPngPath, cppPath, header;
     int scale = 8;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
@@ -91,10 +92,11 @@ int main(int argc, char** argv)
             return true;
         };
         if (argument == "--bmp" || argument == "--ico" || argument == "--png" || argument == "--cpp" ||
-            argument == "--header") {
-            std::string& into = argument == "--bmp"   ? bmpPath
-                                : argument == "--ico" ? icoPath
-                                : argument == "--png" ? pngPath
+            argument == "--header" || argument == "--icon-png") {
+            std::string& into = argument == "--bmp"        ? bmpPath
+                                : argument == "--ico"      ? icoPath
+                                : argument == "--png"      ? pngPath
+                                : argument == "--icon-png" ? iconPngPath
                                 : argument == "--cpp" ? cppPath
                                                       : header;
             if (!value(into))
@@ -117,16 +119,16 @@ int main(int argc, char** argv)
     }
 
     if (!cppPath.empty()) {
-        if (!bmpPath.empty() || !icoPath.empty() || !pngPath.empty())
-            return UsageError("--cpp cannot be combined with --bmp, --ico or --png");
+        if (!bmpPath.empty() || !icoPath.empty() || !pngPath.empty() || !iconPngPath.empty())
+            return UsageError("--cpp cannot be combined with --bmp, --ico, --png or --icon-png");
         return RunCpp(cppPath, header, positional);
     }
-    if (bmpPath.empty() && icoPath.empty() && pngPath.empty())
-        return UsageError("nothing to make: give --bmp, --ico, --png or --cpp");
+    if (bmpPath.empty() && icoPath.empty() && pngPath.empty() && iconPngPath.empty())
+        return UsageError("nothing to make: give --bmp, --ico, --png, --icon-png or --cpp");
     if (positional.empty())
         return UsageError("no SOURCE given");
-    if (!bmpPath.empty() && positional.size() != 1)
-        return UsageError("--bmp takes exactly one SOURCE");
+    if ((!bmpPath.empty() || !iconPngPath.empty()) && positional.size() != 1)
+        return UsageError("--bmp and --icon-png take exactly one SOURCE");
 
     std::vector<pixelart::PixelImage> images;
     for (const std::string& path : positional) {
@@ -150,6 +152,8 @@ int main(int argc, char** argv)
         outputs.emplace_back(icoPath, pixelart::WriteIco(images));
     if (!pngPath.empty())
         outputs.emplace_back(pngPath, pixelart::WritePng(images, scale));
+    if (!iconPngPath.empty())
+        outputs.emplace_back(iconPngPath, pixelart::WriteIconPng(images[0]));
     for (const auto& [path, result] : outputs) {
         if (!result.ok) {
             std::cerr << "tq_pixelart: " << result.error << "\n";
