@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <unistd.h>
 
 #include <vector>
 
@@ -53,14 +55,26 @@ bool ParseDepth(const char* text, int& depth)
 }
 
 #if TARNQUILL_WITH_QT
-// A platform named in the environment (xcb, wayland, offscreen ...) or a display to show on.
+// A platform named in the environment (xcb, wayland, offscreen ...), or a display whose socket
+// is there to connect to. A display that is named but gone would make the toolkit abort, so a
+// local one is checked first.
 bool HasDisplay()
 {
-    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform) return true;
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
+        if (wayland[0] == '/') return access(wayland, F_OK) == 0;
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime && access((std::string(runtime) + "/" + wayland).c_str(), F_OK) == 0) return true;
     }
-    return false;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return false;
+    std::string_view name = display;
+    if (name.rfind("unix:", 0) == 0) name.remove_prefix(4);
+    if (name.empty() || name[0] != ':') return true;  // a display on another host: let the toolkit try
+    const std::string number(name.substr(1, name.find('.') == std::string_view::npos ? std::string_view::npos
+                                                                                       : name.find('.') - 1));
+    return access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) == 0;
 }
 
 // The desktop window: the framework's main routine with the Qt backend, the file (if any) on
