@@ -7,8 +7,8 @@
 # the median of each round's ratio to the floor. Wall time and peak resident memory come from
 # /usr/bin/time. The table is printed and written to bench/RESULTS.md.
 #
-# Usage: bench/run-load.sh [--rounds N] [--data DIR] [FILE-SPEC ...]
-#   FILE-SPEC is SHAPE:SIZE (records:200M, text:200M, wide:1000000, deep:1000000);
+# Usage: bench/run-load.sh [--rounds N] [--data DIR] [SHAPE:SIZE ...]
+#   each file is SHAPE:SIZE (records:200M, text:200M, wide:1000000, deep:1000000);
 #   the default is records:200M.
 set -euo pipefail
 
@@ -16,16 +16,16 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(dirname "$here")
 rounds=5
 data="${TMPDIR:-/tmp}/tarnquill-bench"
-specs=()
+requests=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds=$2; shift 2 ;;
     --data) data=$2; shift 2 ;;
     -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
-    *) specs+=("$1"); shift ;;
+    *) requests+=("$1"); shift ;;
   esac
 done
-[ ${#specs[@]} -gt 0 ] || specs=(records:200M)
+[ ${#requests[@]} -gt 0 ] || requests=(records:200M)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 missing=()
@@ -42,9 +42,9 @@ cmake --build "$build" -j "$(nproc)" --target tarnquill tq_generate_xml tq_expat
 
 mkdir -p "$data"
 files=()
-for spec in "${specs[@]}"; do
-  shape=${spec%%:*}
-  size=${spec#*:}
+for request in "${requests[@]}"; do
+  shape=${request%%:*}
+  size=${request#*:}
   file="$data/$shape-$size.xml"
   [ -f "$file" ] || "$build/bench/tq_generate_xml" "$shape" "$size" "$file"
   files+=("$file")

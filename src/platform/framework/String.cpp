@@ -8,7 +8,7 @@ CString CString::FromUtf8(std::string_view text) { return CString(Utf8ToUtf16(te
 
 namespace {
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool plus = false;
     bool space = false;
@@ -19,17 +19,17 @@ struct Spec {
     bool narrow = false;
 };
 
-void Pad(std::u16string& out, std::u16string_view body, std::u16string_view prefix, const Spec& spec, bool zeroAllowed)
+void Pad(std::u16string& out, std::u16string_view body, std::u16string_view prefix, const Conversion& conversion, bool zeroAllowed)
 {
     const std::size_t length = body.size() + prefix.size();
-    const std::size_t fill = spec.width > 0 && static_cast<std::size_t>(spec.width) > length
-                                 ? static_cast<std::size_t>(spec.width) - length
+    const std::size_t fill = conversion.width > 0 && static_cast<std::size_t>(conversion.width) > length
+                                 ? static_cast<std::size_t>(conversion.width) - length
                                  : 0;
-    if (spec.left) {
+    if (conversion.left) {
         out += prefix;
         out += body;
         out.append(fill, u' ');
-    } else if (spec.zero && zeroAllowed) {
+    } else if (conversion.zero && zeroAllowed) {
         out += prefix;
         out.append(fill, u'0');
         out += body;
@@ -76,36 +76,36 @@ std::u16string CString::FormatList(const WCHAR* format, const FormatArgument* ar
             out.push_back(u'%');
             continue;
         }
-        Spec spec;
+        Conversion conversion;
         for (;; ++p) {
-            if (*p == u'-') spec.left = true;
-            else if (*p == u'+') spec.plus = true;
-            else if (*p == u' ') spec.space = true;
-            else if (*p == u'0') spec.zero = true;
-            else if (*p == u'#') spec.alternate = true;
+            if (*p == u'-') conversion.left = true;
+            else if (*p == u'+') conversion.plus = true;
+            else if (*p == u' ') conversion.space = true;
+            else if (*p == u'0') conversion.zero = true;
+            else if (*p == u'#') conversion.alternate = true;
             else break;
         }
         if (*p == u'*') {
-            spec.width = static_cast<int>(asSigned(take()));
-            if (spec.width < 0) { spec.left = true; spec.width = -spec.width; }
+            conversion.width = static_cast<int>(asSigned(take()));
+            if (conversion.width < 0) { conversion.left = true; conversion.width = -conversion.width; }
             ++p;
         } else {
-            while (*p >= u'0' && *p <= u'9') spec.width = spec.width * 10 + (*p++ - u'0');
+            while (*p >= u'0' && *p <= u'9') conversion.width = conversion.width * 10 + (*p++ - u'0');
         }
         if (*p == u'.') {
             ++p;
-            spec.precision = 0;
+            conversion.precision = 0;
             if (*p == u'*') {
-                spec.precision = static_cast<int>(asSigned(take()));
+                conversion.precision = static_cast<int>(asSigned(take()));
                 ++p;
             } else {
-                while (*p >= u'0' && *p <= u'9') spec.precision = spec.precision * 10 + (*p++ - u'0');
+                while (*p >= u'0' && *p <= u'9') conversion.precision = conversion.precision * 10 + (*p++ - u'0');
             }
         }
         // Length modifiers carry no meaning here: every integer argument keeps its own type.
         while (*p == u'h' || *p == u'l' || *p == u'L' || *p == u'I' || *p == u'q' || *p == u'z' || *p == u'j' ||
                *p == u'6' || *p == u'4' || *p == u'3' || *p == u'2') {
-            if (*p == u'h') spec.narrow = true;
+            if (*p == u'h') conversion.narrow = true;
             ++p;
         }
         switch (*p) {
@@ -113,8 +113,8 @@ std::u16string CString::FormatList(const WCHAR* format, const FormatArgument* ar
         case u'i': {
             const std::int64_t value = asSigned(take());
             const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-            std::u16string sign = value < 0 ? u"-" : spec.plus ? u"+" : spec.space ? u" " : u"";
-            Pad(out, Digits(magnitude, 10, false, spec.precision), sign, spec, spec.precision < 0);
+            std::u16string sign = value < 0 ? u"-" : conversion.plus ? u"+" : conversion.space ? u" " : u"";
+            Pad(out, Digits(magnitude, 10, false, conversion.precision), sign, conversion, conversion.precision < 0);
             break;
         }
         case u'u':
@@ -122,13 +122,13 @@ std::u16string CString::FormatList(const WCHAR* format, const FormatArgument* ar
         case u'X': {
             const std::uint64_t value = asUnsigned(take());
             const unsigned base = *p == u'u' ? 10 : 16;
-            std::u16string prefix = spec.alternate && base == 16 && value != 0 ? (*p == u'X' ? u"0X" : u"0x") : u"";
-            Pad(out, Digits(value, base, *p == u'X', spec.precision), prefix, spec, spec.precision < 0);
+            std::u16string prefix = conversion.alternate && base == 16 && value != 0 ? (*p == u'X' ? u"0X" : u"0x") : u"";
+            Pad(out, Digits(value, base, *p == u'X', conversion.precision), prefix, conversion, conversion.precision < 0);
             break;
         }
         case u'c': {
             const char16_t character = static_cast<char16_t>(asUnsigned(take()));
-            Pad(out, std::u16string_view(&character, 1), u"", spec, false);
+            Pad(out, std::u16string_view(&character, 1), u"", conversion, false);
             break;
         }
         case u's':
@@ -137,9 +137,9 @@ std::u16string CString::FormatList(const WCHAR* format, const FormatArgument* ar
             std::u16string text;
             if (argument.kind == FormatArgument::Kind::Wide && argument.wide) text = argument.wide;
             else if (argument.kind == FormatArgument::Kind::Narrow && argument.narrow) text = Utf8ToUtf16(argument.narrow);
-            if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision))
-                text.resize(static_cast<std::size_t>(spec.precision));
-            Pad(out, text, u"", spec, false);
+            if (conversion.precision >= 0 && text.size() > static_cast<std::size_t>(conversion.precision))
+                text.resize(static_cast<std::size_t>(conversion.precision));
+            Pad(out, text, u"", conversion, false);
             break;
         }
         default:
