@@ -17,17 +17,33 @@ namespace {
 // tree seen through the interfaces exponentially larger than the store, so the walk is bounded.
 constexpr int kLargestWalk = 20000;
 
+// Every text the component hands out is well-formed UTF-16: a surrogate only in a pair.
+void CheckText(BSTR text)
+{
+    const UINT length = SysStringLen(text);
+    for (UINT i = 0; i < length; ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 == length || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) __builtin_trap();
+            ++i;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            __builtin_trap();
+        }
+    }
+    SysFreeString(text);
+}
+
 void Touch(IXMLDOMNode* node)
 {
     BSTR text = nullptr;
     node->get_nodeName(&text);
-    SysFreeString(text);
+    CheckText(text);
     text = nullptr;
     node->get_nodeTypeString(&text);
     SysFreeString(text);
     text = nullptr;
     node->get_text(&text);
-    SysFreeString(text);
+    CheckText(text);
     VARIANT_BOOL hasChildren = VARIANT_FALSE;
     node->hasChildNodes(&hasChildren);
     ComPtr<IXMLDOMNode> parent;

@@ -32,10 +32,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   else sudo apt-get update -qq && sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >&2; fi
 fi
 
+# Two runs of this script may start at once (one per target): one builds at a time.
+mkdir -p "$build"
+exec 9>"$build/.build-lock"
+flock 9
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$here/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 >&2
 fi
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target "fuzz_$target" >&2
+flock -u 9
 binary="$build/fuzz_$target"
 
 # The seeds: our own, then small files of the conformance suite in a fixed order. The DOM target

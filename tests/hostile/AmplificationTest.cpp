@@ -14,6 +14,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreedMemoryIsHeldBack = true;
+#else
+constexpr bool kFreedMemoryIsHeldBack = false;
+#endif
+
 // Nested definitions: level k refers to level k-1 `fanOut` times; the top level stands for
 // fanOut^levels copies of "lol".
 std::string Laughs(int levels, int fanOut)
@@ -61,6 +67,10 @@ MeasuredLoad MeasureLoad(const std::string& xml)
     std::size_t codeEnd = 0;
     measured.code = std::stol(rest.substr(2), &codeEnd);
     measured.reason = rest.substr(2 + codeEnd + 1);
+    // The figures, for the log: what the file stands for and what its load cost.
+    std::printf("[ figures  ] file %zu bytes, peak grew by %ld KiB, %s\n", xml.size(), measured.growthKiB,
+                measured.succeeded ? "loaded" : "refused");
+    testing::Test::RecordProperty("peakGrowthKiB", std::to_string(measured.growthKiB));
     return measured;
 }
 
@@ -106,13 +116,18 @@ TEST(Amplification_NestedDefinitions, ThePrintModeShowsEveryCopyWithoutExpanding
     std::size_t lines = 0;
     long growthKiB = 0;
     fields >> status >> lines >> growthKiB;
+    std::printf("[ figures  ] printed %zu lines, peak grew by %ld KiB\n", lines, growthKiB);
     EXPECT_EQ(status, 0) << answer;
     // The root, the references of every level (1 + 4 + 16 + ... + 4^8) and one text per copy.
     std::size_t expected = 1;
     for (std::size_t level = 0, count = 1; level <= 8; ++level, count *= 4) expected += count;
     expected += 65536;
     EXPECT_EQ(lines, expected);
-    EXPECT_LE(growthKiB, 64 * 1024) << "items are deleted once printed";
+    // Were the items kept, the 152918 of them with their nodes would take tens of megabytes.
+    // AddressSanitizer holds freed memory back for a while, so there the bound says nothing.
+    if (!kFreedMemoryIsHeldBack) {
+        EXPECT_LE(growthKiB, 16 * 1024) << "items are deleted once printed";
+    }
 }
 
 TEST(Amplification_NestedDefinitions, TheWindowFillsOneLevelAtATime)

@@ -39,9 +39,11 @@ public:
     // runs the serialization for loading and closes the file. A file that cannot be opened is
     // reported in a message box and gives FALSE.
     virtual BOOL OnOpenDocument(const CString& path);
-    // Opens the file for writing (no sharing; a file that another holder shares for reading only
-    // is refused before anything is truncated), runs the serialization for storing and closes
-    // it. A refusal or failed write is reported in a message box and gives FALSE.
+    // Saves safely: the file (where a symbolic link leads) must open for writing without sharing,
+    // so a file someone holds is refused; the serialization writes a temporary file beside it,
+    // which replaces the file only once complete and on the disk; a device or pipe is refused.
+    // Any failure leaves the file's bytes as they were, removes the temporary file, shows a
+    // message box and gives FALSE.
     virtual BOOL OnSaveDocument(const CString& path);
     virtual void OnCloseDocument();
     virtual void DeleteContents() {}

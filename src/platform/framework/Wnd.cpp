@@ -1,18 +1,10 @@
 #include "platform/framework/Wnd.h"
 
-#include <unordered_map>
-
 #include "platform/framework/UserInterface.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
 namespace {
-
-std::unordered_map<HWND, CWnd*>& AttachedWindows()
-{
-    static std::unordered_map<HWND, CWnd*> windows;
-    return windows;
-}
 
 void RegisterFrameworkWindowClass()
 {
@@ -38,16 +30,16 @@ CWnd::~CWnd()
 
 CWnd* CWnd::FromHandlePermanent(HWND window)
 {
-    auto& windows = AttachedWindows();
-    auto found = windows.find(window);
-    return found == windows.end() ? nullptr : found->second;
+    // The object sits in the window record, so the window's own procedure finds it without a
+    // look-up; any other handle is checked by the window layer.
+    return static_cast<CWnd*>(GetWindowObject(window, WindowObjectSlot::Framework));
 }
 
 void CWnd::AttachWhileCreating(HWND window, void* object)
 {
     auto* self = static_cast<CWnd*>(object);
     self->m_hWnd = window;
-    AttachedWindows()[window] = self;
+    SetWindowObject(window, WindowObjectSlot::Framework, self);
     self->m_windowProcedure = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::FrameworkWindowProcedure)));
 }
@@ -55,7 +47,7 @@ void CWnd::AttachWhileCreating(HWND window, void* object)
 void CWnd::Detach()
 {
     if (!m_hWnd) return;
-    AttachedWindows().erase(m_hWnd);
+    if (FromHandlePermanent(m_hWnd) == this) SetWindowObject(m_hWnd, WindowObjectSlot::Framework, nullptr);
     m_hWnd = nullptr;
 }
 
@@ -96,14 +88,26 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
         PostNcDestroy();
         return FALSE;
     }
-    SetWindowCreationHook(&CWnd::AttachWhileCreating, this);
+    // Whether the object was attached is kept outside it: a window that was made and destroyed
+    // again during its creation has ended the object's life, and the object is gone.
+    struct Creation {
+        CWnd* window;
+        bool attached;
+    } creation{this, false};
+    SetWindowCreationHook(
+        [](HWND window, void* context) {
+            auto* pending = static_cast<Creation*>(context);
+            pending->attached = true;
+            AttachWhileCreating(window, pending->window);
+        },
+        &creation);
     HWND window = CreateWindowExW(create.dwExStyle, create.lpszClass, create.lpszName, static_cast<DWORD>(create.style),
                                   create.x, create.y, create.cx, create.cy, create.hwndParent, create.hMenu,
                                   create.hInstance, create.lpCreateParams);
     SetWindowCreationHook(nullptr, nullptr);
     if (window) return TRUE;
     // A window that was never made sent no WM_NCDESTROY: end the object's life here.
-    if (!m_windowProcedure) PostNcDestroy();
+    if (!creation.attached) PostNcDestroy();
     return FALSE;
 }
 

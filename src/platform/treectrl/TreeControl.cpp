@@ -30,7 +30,7 @@ HTREEITEM CTreeControl::InsertItem(const TVINSERTSTRUCTW* insert)
 
     Slot previous = CTreeItemStore::kNone;
     if (insert->hInsertAfter == TVI_LAST) {
-        previous = m_items.At(parent).lastChild;
+        previous = m_items.LastChild(parent);
     } else if (insert->hInsertAfter != TVI_FIRST) {
         previous = m_items.Resolve(insert->hInsertAfter);
         if (previous == CTreeItemStore::kNone || m_items.At(previous).parent != parent) return nullptr;
@@ -45,13 +45,17 @@ HTREEITEM CTreeControl::InsertItem(const TVINSERTSTRUCTW* insert)
     const Slot slot = m_items.Allocate(label);
     if (slot == CTreeItemStore::kNone) return nullptr;
 
+    if ((fields.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)) &&
+        !m_items.SetImages(slot, (fields.mask & TVIF_IMAGE) ? fields.iImage : 0,
+                           (fields.mask & TVIF_SELECTEDIMAGE) ? fields.iSelectedImage : 0)) {
+        m_items.Free(slot);
+        return nullptr;
+    }
     CTreeItemStore::Record& record = m_items.At(slot);
-    if (fields.mask & TVIF_IMAGE) record.image = fields.iImage;
-    if (fields.mask & TVIF_SELECTEDIMAGE) record.selectedImage = fields.iSelectedImage;
-    if (fields.mask & TVIF_PARAM) record.data = fields.lParam;
+    if (fields.mask & TVIF_PARAM) m_items.SetData(slot, fields.lParam);
     if (fields.mask & TVIF_STATE) record.state = static_cast<std::uint16_t>(fields.state & fields.stateMask & kSettableStates);
 
-    const bool append = previous == m_items.At(parent).lastChild;
+    const bool append = previous == m_items.LastChild(parent);
     int row = 0;
     const bool reportAfter = m_observer && NoteInsert(slot, parent, previous, append, row);
     m_items.Link(slot, parent, previous);
@@ -99,8 +103,8 @@ void CTreeControl::FlushPending()
 void CTreeControl::ClearPendingFlags()
 {
     if (m_pendingCount == 0) return;
-    Slot child = m_items.At(m_pendingParent).lastChild;
-    for (std::uint32_t steps = 1; steps < m_pendingCount; ++steps) child = m_items.At(child).previous;
+    Slot child = m_items.LastChild(m_pendingParent);
+    for (std::uint32_t steps = 1; steps < m_pendingCount; ++steps) child = m_items.Previous(child);
     for (; child != CTreeItemStore::kNone; child = m_items.At(child).next) {
         for (Slot slot = child; slot != CTreeItemStore::kNone; slot = m_items.NextInSubtree(slot, child))
             m_items.At(slot).flags &= static_cast<std::uint8_t>(~CTreeItemStore::kPending);
@@ -237,7 +241,7 @@ HTREEITEM CTreeControl::GetNextItem(HTREEITEM item, UINT relation) const
     const CTreeItemStore::Record& record = m_items.At(slot);
     switch (relation) {
     case TVGN_NEXT: return m_items.HandleOf(record.next);
-    case TVGN_PREVIOUS: return m_items.HandleOf(record.previous);
+    case TVGN_PREVIOUS: return m_items.HandleOf(m_items.Previous(slot));
     case TVGN_PARENT: return m_items.HandleOf(record.parent);
     default: return nullptr;
     }
@@ -278,9 +282,9 @@ BOOL CTreeControl::GetItem(TVITEMW* item) const
         std::copy_n(label.data(), length, item->pszText);
         item->pszText[length] = u'\0';
     }
-    if (item->mask & TVIF_IMAGE) item->iImage = record.image;
-    if (item->mask & TVIF_SELECTEDIMAGE) item->iSelectedImage = record.selectedImage;
-    if (item->mask & TVIF_PARAM) item->lParam = record.data;
+    if (item->mask & TVIF_IMAGE) item->iImage = m_items.ImageOf(slot);
+    if (item->mask & TVIF_SELECTEDIMAGE) item->iSelectedImage = m_items.SelectedImageOf(slot);
+    if (item->mask & TVIF_PARAM) item->lParam = m_items.DataOf(slot);
     if (item->mask & TVIF_STATE) item->state = record.state & item->stateMask;
     if (item->mask & TVIF_CHILDREN) item->cChildren = record.childCount > 0 ? 1 : 0;
     return TRUE;
@@ -301,15 +305,13 @@ BOOL CTreeControl::SetItem(const TVITEMW* item)
             changed = true;
         }
     }
-    if ((item->mask & TVIF_IMAGE) && record.image != item->iImage) {
-        record.image = item->iImage;
+    const int image = (item->mask & TVIF_IMAGE) ? item->iImage : m_items.ImageOf(slot);
+    const int selectedImage = (item->mask & TVIF_SELECTEDIMAGE) ? item->iSelectedImage : m_items.SelectedImageOf(slot);
+    if (image != m_items.ImageOf(slot) || selectedImage != m_items.SelectedImageOf(slot)) {
+        if (!m_items.SetImages(slot, image, selectedImage)) return FALSE;
         changed = true;
     }
-    if ((item->mask & TVIF_SELECTEDIMAGE) && record.selectedImage != item->iSelectedImage) {
-        record.selectedImage = item->iSelectedImage;
-        changed = true;
-    }
-    if (item->mask & TVIF_PARAM) record.data = item->lParam;
+    if (item->mask & TVIF_PARAM) m_items.SetData(slot, item->lParam);
     bool expandedChanged = false;
     if (item->mask & TVIF_STATE) {
         const UINT mask = item->stateMask & kSettableStates;
@@ -393,9 +395,9 @@ void CTreeControl::FillNotifyItem(TVITEMW& item, Slot slot) const
     item.hItem = m_items.HandleOf(slot);
     item.state = record.state;
     item.stateMask = 0xFFFF;
-    item.iImage = record.image;
-    item.iSelectedImage = record.selectedImage;
-    item.lParam = record.data;
+    item.iImage = m_items.ImageOf(slot);
+    item.iSelectedImage = m_items.SelectedImageOf(slot);
+    item.lParam = m_items.DataOf(slot);
 }
 
 int CTreeControl::ChildCount(HTREEITEM parent) const
@@ -434,13 +436,13 @@ std::u16string_view CTreeControl::LabelOf(HTREEITEM item) const
 int CTreeControl::ImageOf(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
-    return slot == CTreeItemStore::kNone ? 0 : m_items.At(slot).image;
+    return slot == CTreeItemStore::kNone ? 0 : m_items.ImageOf(slot);
 }
 
 int CTreeControl::SelectedImageOf(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
-    return slot == CTreeItemStore::kNone ? 0 : m_items.At(slot).selectedImage;
+    return slot == CTreeItemStore::kNone ? 0 : m_items.SelectedImageOf(slot);
 }
 
 UINT CTreeControl::StateOf(HTREEITEM item) const

@@ -24,6 +24,8 @@
 //   null / FALSE; inside an expansion's notifications another TVM_EXPAND gives FALSE; inside
 //   TVN_SELCHANGEDW another TVM_SELECTITEM gives FALSE. Nothing can recurse without bound.
 // - Nothing is recursive in the depth of the tree.
+// - An insert or a change of images fails (null / FALSE) when memory runs out, or when it would
+//   need a 65537th different (image, selected image) pair while the tree has items.
 #pragma once
 
 #include "platform/treectrl/CommCtrl.h"

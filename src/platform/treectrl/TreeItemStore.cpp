@@ -5,19 +5,7 @@
 #include <new>
 
 static_assert(sizeof(void*) == 8, "item handles carry a 32-bit generation above the slot");
-static_assert(sizeof(CTreeItemStore::Record) <= 64, "an item record fits in one cache line");
-
-namespace {
-
-WCHAR* CopyLabel(std::u16string_view label)
-{
-    if (label.empty()) return nullptr;
-    WCHAR* copy = new (std::nothrow) WCHAR[label.size()];
-    if (copy) std::copy(label.begin(), label.end(), copy);
-    return copy;
-}
-
-}  // namespace
+static_assert(sizeof(CTreeItemStore::Record) == 44, "an item record takes 44 bytes");
 
 CTreeItemStore::CTreeItemStore()
 {
@@ -26,10 +14,7 @@ CTreeItemStore::CTreeItemStore()
     At(kRootSlot).flags = kLive;
 }
 
-CTreeItemStore::~CTreeItemStore()
-{
-    for (Slot slot = 1; slot < m_slotEnd; ++slot) delete[] At(slot).label;
-}
+CTreeItemStore::~CTreeItemStore() = default;
 
 CTreeItemStore::Slot CTreeItemStore::Resolve(HTREEITEM item) const
 {
@@ -50,23 +35,22 @@ HTREEITEM CTreeItemStore::HandleOf(Slot slot) const
 
 CTreeItemStore::Slot CTreeItemStore::Allocate(std::u16string_view label)
 {
-    if (label.size() > std::numeric_limits<std::uint32_t>::max()) return kNone;
-    WCHAR* copy = CopyLabel(label);
-    if (!label.empty() && !copy) return kNone;
+    CTreeLabelArena::Ref copy = CTreeLabelArena::kEmpty;
+    if (!m_labels.Store(label, copy)) return kNone;
 
     Slot slot = m_freeHead;
     if (slot != kNone) {
         m_freeHead = At(slot).next;
     } else {
         if (m_slotEnd == std::numeric_limits<Slot>::max()) {
-            delete[] copy;
+            m_labels.Release(copy);
             return kNone;
         }
         if ((m_slotEnd >> kBlockBits) == m_blocks.size()) {
             try {
                 m_blocks.push_back(std::unique_ptr<Record[]>(new Record[kBlockSize]));
             } catch (const std::bad_alloc&) {
-                delete[] copy;
+                m_labels.Release(copy);
                 return kNone;
             }
         }
@@ -77,7 +61,6 @@ CTreeItemStore::Slot CTreeItemStore::Allocate(std::u16string_view label)
     record = Record{};
     record.generation = generation;
     record.label = copy;
-    record.labelLength = static_cast<std::uint32_t>(label.size());
     record.flags = kLive;
     ++m_liveCount;
     return slot;
@@ -87,14 +70,20 @@ void CTreeItemStore::Link(Slot slot, Slot parent, Slot previous)
 {
     Record& record = At(slot);
     Record& parentRecord = At(parent);
-    const Slot next = previous == kNone ? parentRecord.firstChild : At(previous).next;
+    const Slot first = parentRecord.firstChild;
+    const Slot last = LastChild(parent);
+    const Slot next = previous == kNone ? first : At(previous).next;
     record.parent = parent;
-    record.previous = previous;
     record.next = next;
-    if (previous == kNone) parentRecord.firstChild = slot;
-    else At(previous).next = slot;
-    if (next == kNone) parentRecord.lastChild = slot;
-    else At(next).previous = slot;
+    if (previous == kNone) {
+        parentRecord.firstChild = slot;
+        record.previous = first == kNone ? slot : last;
+    } else {
+        record.previous = previous;
+        At(previous).next = slot;
+    }
+    if (next != kNone) At(next).previous = slot;
+    else At(parentRecord.firstChild).previous = slot;
     ++parentRecord.childCount;
 
     if (!(parentRecord.flags & kIndexed)) return;
@@ -117,18 +106,25 @@ void CTreeItemStore::Unlink(Slot slot)
     Record& record = At(slot);
     const Slot parent = record.parent;
     Record& parentRecord = At(parent);
+    const Slot first = parentRecord.firstChild;
+    const Slot last = At(first).previous;
     if (parentRecord.flags & kIndexed) {
         // Removing either end keeps the other rows where they are.
         RowIndex& index = m_rowIndexes.find(parent)->second;
         if (parentRecord.childCount == 1) DropRowIndex(parent);
-        else if (slot == parentRecord.firstChild) ++index.base;
-        else if (slot == parentRecord.lastChild) index.slots.pop_back();
+        else if (slot == first) ++index.base;
+        else if (slot == last) index.slots.pop_back();
         else DropRowIndex(parent);
     }
-    if (record.previous == kNone) parentRecord.firstChild = record.next;
-    else At(record.previous).next = record.next;
-    if (record.next == kNone) parentRecord.lastChild = record.previous;
-    else At(record.next).previous = record.previous;
+    const Slot next = record.next;
+    if (slot == first) {
+        parentRecord.firstChild = next;
+        if (next != kNone) At(next).previous = last;
+    } else {
+        At(record.previous).next = next;
+        if (next != kNone) At(next).previous = record.previous;
+        else At(first).previous = record.previous;
+    }
     --parentRecord.childCount;
     record.parent = kNone;
     record.previous = kNone;
@@ -139,11 +135,15 @@ void CTreeItemStore::Free(Slot slot)
 {
     Record& record = At(slot);
     if (record.flags & kIndexed) DropRowIndex(slot);
-    delete[] record.label;
-    record.label = nullptr;
-    record.labelLength = 0;
+    m_labels.Release(record.label);
+    record.label = CTreeLabelArena::kEmpty;
+    record.images = 0;
     record.flags = 0;
-    --m_liveCount;
+    if (--m_liveCount == 0) {
+        m_imagePairs.resize(1);
+        m_imagePairIndexes.clear();
+        m_lastImagePair = 0;
+    }
     // A slot whose generation would wrap is retired, so that no old handle can ever match again.
     if (++record.generation == 0) return;
     record.next = m_freeHead;
@@ -152,20 +152,45 @@ void CTreeItemStore::Free(Slot slot)
 
 bool CTreeItemStore::SetLabel(Slot slot, std::u16string_view label)
 {
-    if (label.size() > std::numeric_limits<std::uint32_t>::max()) return false;
-    WCHAR* copy = CopyLabel(label);
-    if (!label.empty() && !copy) return false;
+    CTreeLabelArena::Ref copy = CTreeLabelArena::kEmpty;
+    if (!m_labels.Store(label, copy)) return false;
     Record& record = At(slot);
-    delete[] record.label;
+    m_labels.Release(record.label);
     record.label = copy;
-    record.labelLength = static_cast<std::uint32_t>(label.size());
     return true;
 }
 
-std::u16string_view CTreeItemStore::LabelOf(Slot slot) const
+bool CTreeItemStore::SetImages(Slot slot, int image, int selectedImage)
 {
-    const Record& record = At(slot);
-    return record.label ? std::u16string_view(record.label, record.labelLength) : std::u16string_view();
+    // Nearly every insert repeats the pair of the one before, or of one a few before.
+    const ImagePair& last = m_imagePairs[m_lastImagePair];
+    if (last.image != image || last.selectedImage != selectedImage) {
+        const std::uint64_t key = (std::uint64_t{static_cast<std::uint32_t>(image)} << 32) |
+                                  static_cast<std::uint32_t>(selectedImage);
+        try {
+            auto found = m_imagePairIndexes.find(key);
+            if (found != m_imagePairIndexes.end()) {
+                m_lastImagePair = found->second;
+            } else if (image == 0 && selectedImage == 0) {
+                m_lastImagePair = 0;
+            } else {
+                if (m_imagePairs.size() > std::numeric_limits<std::uint16_t>::max()) return false;
+                const auto index = static_cast<std::uint16_t>(m_imagePairs.size());
+                m_imagePairs.push_back({image, selectedImage});
+                try {
+                    m_imagePairIndexes.emplace(key, index);
+                } catch (const std::bad_alloc&) {
+                    m_imagePairs.pop_back();
+                    return false;
+                }
+                m_lastImagePair = index;
+            }
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    At(slot).images = m_lastImagePair;
+    return true;
 }
 
 CTreeItemStore::RowIndex* CTreeItemStore::BuildRowIndex(Slot parent) const
@@ -199,7 +224,7 @@ CTreeItemStore::Slot CTreeItemStore::ChildAt(Slot parent, std::uint32_t row) con
     const Record& parentRecord = At(parent);
     if (row >= parentRecord.childCount) return kNone;
     if (row == 0) return parentRecord.firstChild;
-    if (row == parentRecord.childCount - 1) return parentRecord.lastChild;
+    if (row == parentRecord.childCount - 1) return LastChild(parent);
     if (const RowIndex* index = BuildRowIndex(parent)) return index->slots[index->base + row];
     // Without memory for an index, walk: slow, but still an answer.
     Slot child = parentRecord.firstChild;
@@ -212,7 +237,7 @@ std::uint32_t CTreeItemStore::RowOf(Slot slot) const
     const Record& record = At(slot);
     const Record& parentRecord = At(record.parent);
     if (slot == parentRecord.firstChild) return 0;
-    if (slot == parentRecord.lastChild) return parentRecord.childCount - 1;
+    if (slot == LastChild(record.parent)) return parentRecord.childCount - 1;
     if (const RowIndex* index = BuildRowIndex(record.parent)) return record.row - index->base;
     std::uint32_t row = 0;
     for (Slot child = parentRecord.firstChild; child != slot; child = At(child).next) ++row;

@@ -1,9 +1,12 @@
-// The items of one tree control: fixed-size records in blocks, addressed by slot, linked into
-// doubly linked sibling lists, with labels of exactly their length. Insert and delete cost
-// constant time; a parent's row index (child at row, row of child) is built lazily.
+// The items of one tree control: 44-byte records in blocks, addressed by slot, linked into
+// doubly linked sibling lists by 32-bit slots. Labels live in a label arena and image pairs in a
+// small table of the pairs in use, so an item with an empty label (a placeholder) costs its
+// record and nothing else. Insert and delete cost constant time; a parent's row index (child at
+// row, row of child) is built lazily.
 #pragma once
 
 #include "platform/treectrl/CommCtrl.h"
+#include "platform/treectrl/TreeLabelArena.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,22 +27,26 @@ public:
     static constexpr std::uint8_t kIndexed = 0x02;  // the record's children have a row index
     static constexpr std::uint8_t kPending = 0x04;  // kept for the control: not yet reported
 
+    // Siblings form a list that is doubly linked through `next` and `previous`, where the first
+    // child's `previous` names the last child, so that the parent needs no field for it. Read
+    // the links through Previous and LastChild. The data word is kept in two halves, so that the
+    // record needs no 8-byte alignment.
     struct Record {
         Slot parent = kNone;
         Slot firstChild = kNone;
-        Slot lastChild = kNone;
         Slot previous = kNone;
         Slot next = kNone;  // also the free list's link
         std::uint32_t childCount = 0;
-        std::uint32_t generation = 1;
         std::uint32_t row = 0;  // position in the parent's row index while the parent has one
-        WCHAR* label = nullptr;  // null for the empty label
-        LPARAM data = 0;
-        std::int32_t image = 0;
-        std::int32_t selectedImage = 0;
-        std::uint32_t labelLength = 0;
+        CTreeLabelArena::Ref label = CTreeLabelArena::kEmpty;
+        // A slot is retired when its generation would wrap, so 24 bits only bound how often
+        // one slot is reused.
+        std::uint32_t generation : 24 = 1;
+        std::uint32_t flags : 8 = 0;
+        std::uint16_t images = 0;  // index of the (image, selected image) pair
         std::uint16_t state = 0;
-        std::uint8_t flags = 0;
+        std::uint32_t dataLow = 0;
+        std::uint32_t dataHigh = 0;
     };
 
     CTreeItemStore();
@@ -55,6 +62,30 @@ public:
     Record& At(Slot slot) { return m_blocks[slot >> kBlockBits][slot & kBlockMask]; }
     const Record& At(Slot slot) const { return m_blocks[slot >> kBlockBits][slot & kBlockMask]; }
 
+    // The sibling before a linked record, or kNone for the first child.
+    Slot Previous(Slot slot) const
+    {
+        const Record& record = At(slot);
+        return At(record.parent).firstChild == slot ? kNone : record.previous;
+    }
+    // The last child, or kNone.
+    Slot LastChild(Slot parent) const
+    {
+        const Slot first = At(parent).firstChild;
+        return first == kNone ? kNone : At(first).previous;
+    }
+    LPARAM DataOf(Slot slot) const
+    {
+        const Record& record = At(slot);
+        return static_cast<LPARAM>((std::uint64_t{record.dataHigh} << 32) | record.dataLow);
+    }
+    void SetData(Slot slot, LPARAM data)
+    {
+        Record& record = At(slot);
+        record.dataLow = static_cast<std::uint32_t>(static_cast<std::uint64_t>(data));
+        record.dataHigh = static_cast<std::uint32_t>(static_cast<std::uint64_t>(data) >> 32);
+    }
+
     // A live, unlinked record carrying a copy of `label`; kNone when memory or slots run out.
     Slot Allocate(std::u16string_view label);
     // Links an unlinked record under `parent` right after `previous` (kNone: as first child).
@@ -65,7 +96,12 @@ public:
     void Free(Slot slot);
     // Replaces the label; false (label unchanged) when memory runs out.
     bool SetLabel(Slot slot, std::u16string_view label);
-    std::u16string_view LabelOf(Slot slot) const;
+    std::u16string_view LabelOf(Slot slot) const { return m_labels.Text(At(slot).label); }
+    int ImageOf(Slot slot) const { return m_imagePairs[At(slot).images].image; }
+    int SelectedImageOf(Slot slot) const { return m_imagePairs[At(slot).images].selectedImage; }
+    // Sets both images; false (images unchanged) when memory runs out or 65536 different pairs
+    // are in use.
+    bool SetImages(Slot slot, int image, int selectedImage);
 
     // Live items, the root slot not counted.
     std::size_t Count() const { return m_liveCount; }
@@ -87,6 +123,11 @@ private:
         std::uint32_t base = 0;
     };
 
+    struct ImagePair {
+        int image = 0;
+        int selectedImage = 0;
+    };
+
     RowIndex* BuildRowIndex(Slot parent) const;
     void DropRowIndex(Slot parent) const;
 
@@ -95,4 +136,9 @@ private:
     Slot m_freeHead = kNone;
     std::size_t m_liveCount = 0;
     mutable std::unordered_map<Slot, RowIndex> m_rowIndexes;
+    CTreeLabelArena m_labels;
+    // Pair 0 is (0, 0), what a new record has. The table is emptied with the tree.
+    std::vector<ImagePair> m_imagePairs{ImagePair{}};
+    std::unordered_map<std::uint64_t, std::uint16_t> m_imagePairIndexes;
+    std::uint16_t m_lastImagePair = 0;
 };

@@ -1,25 +1,26 @@
 // The "SysTreeView32" window class: a window procedure that hands each message to the window's
-// CTreeControl. The controls are kept in a table by window handle, not in a window data slot,
-// so that the framework may use GWL_USERDATA and subclass the window freely.
+// CTreeControl. The control sits in the window record's control slot, not in a window data slot,
+// so that the framework may use GWL_USERDATA and subclass the window freely; the procedure finds
+// it there without a look-up.
 #include "platform/treectrl/TreeControl.h"
 
 #include <memory>
 #include <new>
-#include <unordered_map>
+#include <string_view>
 
 namespace {
 
-std::unordered_map<HWND, CTreeControl*>& Controls()
-{
-    static std::unordered_map<HWND, CTreeControl*> controls;
-    return controls;
-}
-
+// For the window procedure, whose window is a tree window.
 CTreeControl* FindControl(HWND window)
 {
-    auto& controls = Controls();
-    auto found = controls.find(window);
-    return found == controls.end() ? nullptr : found->second;
+    return static_cast<CTreeControl*>(GetWindowObject(window, WindowObjectSlot::Control));
+}
+
+// For any handle: another kind of window may keep something else in its control slot.
+CTreeControl* FindTreeControl(HWND window)
+{
+    if (GetWindowClassName(window) != std::u16string_view(WC_TREEVIEWW)) return nullptr;
+    return FindControl(window);
 }
 
 LRESULT CreateControl(HWND window, LPARAM lParam)
@@ -28,7 +29,7 @@ LRESULT CreateControl(HWND window, LPARAM lParam)
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         auto control = std::make_unique<CTreeControl>(window, create ? create->hwndParent : GetParent(window),
                                                       GetDlgCtrlID(window));
-        Controls().emplace(window, control.get());
+        SetWindowObject(window, WindowObjectSlot::Control, control.get());
         control.release();
     } catch (const std::bad_alloc&) {
         return FALSE;
@@ -65,7 +66,7 @@ LRESULT Dispatch(CTreeControl& control, HWND window, UINT message, WPARAM wParam
         control.DeleteItem(TVI_ROOT);
         break;
     case WM_NCDESTROY:
-        Controls().erase(window);
+        SetWindowObject(window, WindowObjectSlot::Control, nullptr);
         control.Orphan();
         break;
     default:
@@ -107,10 +108,10 @@ void InitTreeViewControl()
 
 BOOL SetTreeObserver(HWND tree, ITreeObserver* observer)
 {
-    CTreeControl* control = FindControl(tree);
+    CTreeControl* control = FindTreeControl(tree);
     if (!control) return FALSE;
     control->SetObserver(observer);
     return TRUE;
 }
 
-const CTreeControl* TreeControlFromWindow(HWND tree) { return FindControl(tree); }
+const CTreeControl* TreeControlFromWindow(HWND tree) { return FindTreeControl(tree); }

@@ -156,3 +156,11 @@ BOOL UpdateWindow(HWND window);
 // message; the framework uses it to attach its window object. Cleared after the call.
 using WindowCreationHook = void (*)(HWND window, void* context);
 void SetWindowCreationHook(WindowCreationHook hook, void* context);
+
+// Pointers that the layers above keep in the window record, one per layer: the framework's
+// object for the window, and a control's own state. Reading them inside the window's own
+// procedure costs no look-up. Both give null, and setting does nothing, for a handle that is not
+// a live window; the window layer never owns what they point to.
+enum class WindowObjectSlot { Framework, Control };
+void* GetWindowObject(HWND window, WindowObjectSlot slot);
+void SetWindowObject(HWND window, WindowObjectSlot slot, void* object);

@@ -1,6 +1,11 @@
 // Windows as records behind opaque handles. A handle stays unique for the run: records of
 // destroyed windows are kept as tombstones only long enough to answer IsWindow with FALSE, so a
 // stale handle never reaches a new window.
+//
+// Finding the record of a handle is a hash look-up, and a message passes through several calls
+// that each need the record of the same window or two (a control and its parent). The last two
+// records found are therefore kept at hand and answered without a look-up; a window leaves them
+// the moment it stops being live, so they never name a destroyed window.
 #include "platform/win/WinUser.h"
 
 #include <algorithm>
@@ -23,6 +28,8 @@ struct HWND__ {
     RECT rect{};
     bool visible = false;
     bool destroying = false;
+    void* frameworkObject = nullptr;
+    void* controlObject = nullptr;
 };
 
 namespace {
@@ -41,12 +48,23 @@ std::unordered_map<HWND, std::unique_ptr<HWND__>>& LiveWindows()
 
 thread_local WindowCreationHook t_creationHook = nullptr;
 thread_local void* t_creationContext = nullptr;
+// The live records found last, the latest first; null entries match only the null handle,
+// which is never live.
+HWND__* g_recentWindows[2] = {nullptr, nullptr};
 
 HWND__* Live(HWND window)
 {
+    if (window == g_recentWindows[0]) return window;
+    if (window == g_recentWindows[1]) {
+        std::swap(g_recentWindows[0], g_recentWindows[1]);
+        return window;
+    }
     auto& windows = LiveWindows();
     auto found = windows.find(window);
-    return found == windows.end() ? nullptr : found->second.get();
+    if (found == windows.end()) return nullptr;
+    g_recentWindows[1] = g_recentWindows[0];
+    g_recentWindows[0] = found->second.get();
+    return g_recentWindows[0];
 }
 
 void DestroyTree(HWND window)
@@ -63,6 +81,8 @@ void DestroyTree(HWND window)
         auto& siblings = parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
     }
+    for (HWND__*& recent : g_recentWindows)
+        if (recent == record) recent = nullptr;
     LiveWindows().erase(window);
 }
 
@@ -232,6 +252,20 @@ BOOL UpdateWindow(HWND window)
     if (!Live(window)) return FALSE;
     SendMessageW(window, WM_PAINT, 0, 0);
     return TRUE;
+}
+
+void* GetWindowObject(HWND window, WindowObjectSlot slot)
+{
+    HWND__* record = Live(window);
+    if (!record) return nullptr;
+    return slot == WindowObjectSlot::Framework ? record->frameworkObject : record->controlObject;
+}
+
+void SetWindowObject(HWND window, WindowObjectSlot slot, void* object)
+{
+    HWND__* record = Live(window);
+    if (!record) return;
+    (slot == WindowObjectSlot::Framework ? record->frameworkObject : record->controlObject) = object;
 }
 
 void SetWindowCreationHook(WindowCreationHook hook, void* context)

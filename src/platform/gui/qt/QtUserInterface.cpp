@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "platform/files/ReadProgress.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/gui/qt/QtDialog.h"
 #include "platform/gui/qt/QtMainWindow.h"
@@ -114,7 +115,10 @@ CQtUserInterface::CQtUserInterface(int& argc, char** argv)
 CQtUserInterface::~CQtUserInterface()
 {
     AfxSetUserInterface(m_previous);
-    if (m_waitCursorShown) QApplication::restoreOverrideCursor();
+    if (m_waitCursorShown) {
+        SetReadProgressListener(nullptr, nullptr);
+        QApplication::restoreOverrideCursor();
+    }
     for (auto& [frame, window] : m_windows) delete window.data();
     if (qApp) qApp->removeEventFilter(this);
 }
@@ -176,8 +180,25 @@ void CQtUserInterface::ShowWaitCursor(bool shown)
 {
     if (shown == m_waitCursorShown) return;
     m_waitCursorShown = shown;
-    if (shown) QApplication::setOverrideCursor(Qt::WaitCursor);
-    else QApplication::restoreOverrideCursor();
+    if (shown) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QWidget* window = nullptr;
+        for (const auto& [frame, mainWindow] : m_windows)
+            if (mainWindow) {
+                window = mainWindow.data();
+                break;
+            }
+        m_loadProgress.Begin(window);
+        SetReadProgressListener(
+            [](void* context, ULONGLONG position, ULONGLONG size) {
+                static_cast<CQtLoadProgress*>(context)->Report(position, size);
+            },
+            &m_loadProgress);
+    } else {
+        SetReadProgressListener(nullptr, nullptr);
+        m_loadProgress.End();
+        QApplication::restoreOverrideCursor();
+    }
 }
 
 bool CQtUserInterface::ShowFileDialog(const FileDialogRequest& request, CString& path)
@@ -308,6 +329,11 @@ bool CQtUserInterface::TranslateAccelerator(CQtMainWindow& window, int key, Qt::
 
 bool CQtUserInterface::eventFilter(QObject* watched, QEvent* event)
 {
+    // A load repainting its progress bar is still running under this event: the window stays.
+    if (event->type() == QEvent::Close && m_loadProgress.IsRepainting() && qobject_cast<CQtMainWindow*>(watched)) {
+        event->ignore();
+        return true;
+    }
     // Key presses in a main window meet the frame's accelerator table before any widget. A press
     // that travels on to the parents is looked up again there, and again matches nothing.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {

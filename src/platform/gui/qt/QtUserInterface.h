@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/framework/UserInterface.h"
+#include "platform/gui/qt/QtLoadProgress.h"
 
 class QApplication;
 class QDialog;
@@ -58,6 +59,8 @@ public:
     // For tests: runs with each message box and dialog once it is up, inside its modal run, to
     // look at it and press one of its buttons. A dialog still open afterwards is cancelled.
     void SetDialogHook(std::function<void(QDialog&)> hook) { m_dialogHook = std::move(hook); }
+    // The progress bar of the load in progress, for tests.
+    CQtLoadProgress& LoadProgress() { return m_loadProgress; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,6 +79,7 @@ private:
     std::optional<int> m_pendingQuit;
     int m_loopDepth = 0;
     bool m_waitCursorShown = false;
+    CQtLoadProgress m_loadProgress;
 };
 
 // The Windows virtual-key code of a Qt key (0 for keys the accelerator tables cannot name).
