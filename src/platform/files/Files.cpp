@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files/ErrnoMapping.h"
+#include "platform/files/ReadProgress.h"
 #include "platform/win/Unicode.h"
 
 static_assert(sizeof(off_t) == 8, "files past 4 GiB need 64-bit offsets");
@@ -280,6 +281,13 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* 
         return FALSE;
     }
     if (read) *read = static_cast<DWORD>(count);
+    // A backend may show how far a long load has got: the position after the read and the size.
+    if (count > 0 && IsReadProgressWanted()) {
+        struct stat status {};
+        const off_t position = ::lseek(fd, 0, SEEK_CUR);
+        if (position >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+            ReportReadProgress(static_cast<ULONGLONG>(position), static_cast<ULONGLONG>(status.st_size));
+    }
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

@@ -1,0 +1,88 @@
+// The file layer's read-progress hook: every successful read of a regular file reports the
+// handle's position after it and the file's size; nothing is reported without a listener, for a
+// failed read, or for a file that is not a regular file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files/Files.h"
+#include "platform/files/ReadProgress.h"
+#include "platform/win/Unicode.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct Report {
+    ULONGLONG position;
+    ULONGLONG size;
+    bool operator==(const Report&) const = default;
+};
+
+void PrintTo(const Report& report, std::ostream* out) { *out << report.position << "/" << report.size; }
+
+void Record(void* context, ULONGLONG position, ULONGLONG size)
+{
+    static_cast<std::vector<Report>*>(context)->push_back({position, size});
+}
+
+HANDLE OpenForReading(const std::string& path)
+{
+    return CreateFileW(Utf8ToUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+class ReadProgress : public testing::Test {
+protected:
+    void TearDown() override { SetReadProgressListener(nullptr, nullptr); }
+    TempDir m_folder;
+    std::vector<Report> m_reports;
+};
+
+TEST_F(ReadProgress, EachReadReportsTheIncreasingPositionAndTheFileSize)
+{
+    const auto path = m_folder.Write("ten.xml", "0123456789").string();
+    HANDLE file = OpenForReading(path);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SetReadProgressListener(&Record, &m_reports);
+    char buffer[4];
+    DWORD read = 0;
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+    EXPECT_EQ(read, 0u);
+    // The read at the end gives no bytes and no report.
+    EXPECT_EQ(m_reports, (std::vector<Report>{{4, 10}, {8, 10}, {10, 10}}));
+    CloseHandle(file);
+}
+
+TEST_F(ReadProgress, NothingIsReportedWithoutAListenerOrForAFailedRead)
+{
+    const auto path = m_folder.Write("ten.xml", "0123456789").string();
+    HANDLE file = OpenForReading(path);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char buffer[4];
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+    SetReadProgressListener(&Record, &m_reports);
+    EXPECT_FALSE(ReadFile(file, nullptr, sizeof buffer, &read, nullptr));
+    EXPECT_FALSE(ReadFile(INVALID_HANDLE_VALUE, buffer, sizeof buffer, &read, nullptr));
+    EXPECT_TRUE(m_reports.empty());
+    SetReadProgressListener(nullptr, &m_reports);
+    ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+    EXPECT_TRUE(m_reports.empty());
+    CloseHandle(file);
+}
+
+TEST_F(ReadProgress, AFileThatIsNotARegularFileReportsNothing)
+{
+    HANDLE file = OpenForReading("/dev/zero");
+    if (file == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no /dev/zero";
+    SetReadProgressListener(&Record, &m_reports);
+    char buffer[16];
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+    EXPECT_EQ(read, sizeof buffer);
+    EXPECT_TRUE(m_reports.empty());
+    CloseHandle(file);
+}
+
+}  // namespace
