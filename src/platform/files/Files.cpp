@@ -250,24 +250,34 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBU
     }
 }
 
+namespace {
+
+// The descriptor behind a handle that was opened with `access`; FALSE, with the last error set,
+// for a handle that is not open or lacks that access.
+BOOL DescriptorFor(HANDLE file, DWORD access, int& fd)
+{
+    OpenFileTable& table = OpenFiles();
+    std::lock_guard guard(table.mutex);
+    const FileRecord* record = FindRecord(table, file);
+    if (!record) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!(record->access & access)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    fd = record->fd;
+    return TRUE;
+}
+
+}  // namespace
+
 BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped)
 {
     if (read) *read = 0;
     int fd = -1;
-    {
-        OpenFileTable& table = OpenFiles();
-        std::lock_guard guard(table.mutex);
-        const FileRecord* record = FindRecord(table, file);
-        if (!record) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
-        if (!(record->access & GENERIC_READ)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
-        fd = record->fd;
-    }
+    if (!DescriptorFor(file, GENERIC_READ, fd)) return FALSE;
     if (overlapped || (!buffer && toRead > 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -296,20 +306,7 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, O
 {
     if (written) *written = 0;
     int fd = -1;
-    {
-        OpenFileTable& table = OpenFiles();
-        std::lock_guard guard(table.mutex);
-        const FileRecord* record = FindRecord(table, file);
-        if (!record) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
-        if (!(record->access & GENERIC_WRITE)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
-        fd = record->fd;
-    }
+    if (!DescriptorFor(file, GENERIC_WRITE, fd)) return FALSE;
     if (overlapped || (!buffer && toWrite > 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
