@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 
+#include "support/StandInStream.h"
 #include "DomTestSupport.h"
 #include "HostileSupport.h"
 #include "platform/files/Files.h"
@@ -247,7 +248,7 @@ namespace {
 
 // The real stream over a real file, which changes the file after its first Read, as another
 // program writing the file while it is read would.
-class CChangingFileStream final : public IStream {
+class CChangingFileStream final : public CStandInStream {
 public:
     CChangingFileStream(const std::filesystem::path& path, std::function<void()> change)
         : m_change(std::move(change))
@@ -257,26 +258,6 @@ public:
     }
     bool Opened() const { return m_opened; }
 
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IStream || iid == IID_ISequentialStream) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
-    {
-        const ULONG count = --m_references;
-        if (count == 0) {
-            m_stream->Release();
-            delete this;
-        }
-        return count;
-    }
     HRESULT Read(void* buffer, ULONG size, ULONG* read) override
     {
         // A small first read, so that the change falls in the middle of the document.
@@ -284,24 +265,13 @@ public:
         if (m_reads++ == 0) m_change();
         return result;
     }
-    HRESULT Write(const void*, ULONG, ULONG*) override { return E_FAIL; }
-    HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_FAIL; }
-    HRESULT SetSize(ULARGE_INTEGER) override { return E_FAIL; }
-    HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_FAIL; }
-    HRESULT Commit(DWORD) override { return E_FAIL; }
-    HRESULT Revert() override { return E_FAIL; }
-    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_FAIL; }
-    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_FAIL; }
-    HRESULT Stat(STATSTG*, DWORD) override { return E_FAIL; }
-    HRESULT Clone(IStream**) override { return E_FAIL; }
 
 private:
-    ~CChangingFileStream() = default;
+    ~CChangingFileStream() override { m_stream->Release(); }
     CFileStream* m_stream = nullptr;
     bool m_opened = false;
     std::function<void()> m_change;
     int m_reads = 0;
-    std::atomic<ULONG> m_references{1};
 };
 
 // Writes `bytes` at `offset` (or truncates to `offset` when `bytes` is null) behind the stream's back.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "support/StandInStream.h"
 #include "DomTestSupport.h"
 #include "HostileSupport.h"
 #include "platform/xmldom/ParseErrorCodes.h"
@@ -19,27 +20,10 @@ constexpr std::uint64_t kFourGiB = std::uint64_t{1} << 32;
 constexpr std::size_t kBlock = 65536;
 
 // "<r>", then `blocks` blocks of kBlock bytes ("<e/>" and spaces), then `tail`.
-class CGeneratedStream final : public IStream {
+class CGeneratedStream final : public CStandInStream {
 public:
     CGeneratedStream(std::uint64_t blocks, std::string tail) : m_tail(std::move(tail)), m_size(3 + blocks * kBlock + m_tail.size())
     {
-    }
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IStream || iid == IID_ISequentialStream) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
-    {
-        const ULONG count = --m_references;
-        if (count == 0) delete this;
-        return count;
     }
     HRESULT Read(void* buffer, ULONG size, ULONG* read) override
     {
@@ -61,21 +45,11 @@ public:
         if (read) *read = count;
         return count == 0 ? S_FALSE : S_OK;
     }
-    HRESULT Write(const void*, ULONG, ULONG*) override { return E_FAIL; }
-    HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_FAIL; }
-    HRESULT SetSize(ULARGE_INTEGER) override { return E_FAIL; }
-    HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_FAIL; }
-    HRESULT Commit(DWORD) override { return E_FAIL; }
-    HRESULT Revert() override { return E_FAIL; }
-    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_FAIL; }
-    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_FAIL; }
-    HRESULT Stat(STATSTG*, DWORD) override { return E_FAIL; }
-    HRESULT Clone(IStream**) override { return E_FAIL; }
 
     std::uint64_t Position() const { return m_position; }
 
 private:
-    ~CGeneratedStream() = default;
+    ~CGeneratedStream() override = default;
     char ByteAt(std::uint64_t at) const
     {
         if (at < 3) return "<r>"[at];
@@ -87,7 +61,6 @@ private:
     std::string m_tail;
     std::uint64_t m_size;
     std::uint64_t m_position = 0;
-    std::atomic<ULONG> m_references{1};
 };
 
 constexpr std::uint64_t kBlocks = kFourGiB / kBlock + 16;  // 4 GiB and a megabyte

@@ -9,32 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/StandInStream.h"
 #include "DomTestSupport.h"
 #include "HostileSupport.h"
 
 namespace {
 
 // "<r a='", `count` copies of `fill`, "'/>", made as they are read.
-class CLongTokenStream final : public IStream {
+class CLongTokenStream final : public CStandInStream {
 public:
     CLongTokenStream(std::uint64_t count, char fill) : m_count(count), m_fill(fill) {}
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IStream || iid == IID_ISequentialStream) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
-    {
-        const ULONG count = --m_references;
-        if (count == 0) delete this;
-        return count;
-    }
     HRESULT Read(void* buffer, ULONG size, ULONG* read) override
     {
         static constexpr std::string_view kHead = "<r a='";
@@ -57,23 +41,12 @@ public:
         if (read) *read = count;
         return count == 0 ? S_FALSE : S_OK;
     }
-    HRESULT Write(const void*, ULONG, ULONG*) override { return E_FAIL; }
-    HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_FAIL; }
-    HRESULT SetSize(ULARGE_INTEGER) override { return E_FAIL; }
-    HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_FAIL; }
-    HRESULT Commit(DWORD) override { return E_FAIL; }
-    HRESULT Revert() override { return E_FAIL; }
-    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_FAIL; }
-    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_FAIL; }
-    HRESULT Stat(STATSTG*, DWORD) override { return E_FAIL; }
-    HRESULT Clone(IStream**) override { return E_FAIL; }
 
 private:
-    ~CLongTokenStream() = default;
+    ~CLongTokenStream() override = default;
     std::uint64_t m_count;
     char m_fill;
     std::uint64_t m_position = 0;
-    std::atomic<ULONG> m_references{1};
 };
 
 }  // namespace

@@ -1,0 +1,46 @@
+// The common part of the tests' stand-in streams: the reference count, the interface queries
+// (IUnknown, ISequentialStream, IStream), and every operation but Read refused with E_FAIL. A
+// stand-in derives from it, supplies Read, and is made with new (one reference, to be adopted).
+#pragma once
+
+#include <atomic>
+
+#include "platform/com/Stream.h"
+
+class CStandInStream : public IStream {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IStream) || IsEqualGUID(iid, IID_ISequentialStream)) {
+            *object = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_references; }
+    ULONG Release() override
+    {
+        const ULONG count = --m_references;
+        if (count == 0) delete this;
+        return count;
+    }
+    HRESULT Write(const void*, ULONG, ULONG*) override { return E_FAIL; }
+    HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_FAIL; }
+    HRESULT SetSize(ULARGE_INTEGER) override { return E_FAIL; }
+    HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_FAIL; }
+    HRESULT Commit(DWORD) override { return E_FAIL; }
+    HRESULT Revert() override { return E_FAIL; }
+    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_FAIL; }
+    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_FAIL; }
+    HRESULT Stat(STATSTG*, DWORD) override { return E_FAIL; }
+    HRESULT Clone(IStream**) override { return E_FAIL; }
+
+protected:
+    CStandInStream() = default;
+    virtual ~CStandInStream() = default;
+
+private:
+    std::atomic<ULONG> m_references{1};
+};
