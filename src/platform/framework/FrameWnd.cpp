@@ -41,8 +41,6 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     return TRUE;
 }
 
-BOOL CFrameWnd::PreCreateWindow(CREATESTRUCTW& create) { return CWnd::PreCreateWindow(create); }
-
 int CFrameWnd::OnCreate(CREATESTRUCTW* create)
 {
     if (CWnd::OnCreate(create) == -1) return -1;

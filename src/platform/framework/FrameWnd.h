@@ -56,7 +56,6 @@ public:
     virtual void OnUpdateFrameTitle(BOOL addToTitle);
 
     BOOL OnCmdMsg(UINT id, int code, void* extra) override;
-    BOOL PreCreateWindow(CREATESTRUCTW& create) override;
 
     // The creation handler: the command bar with the menu bar of the frame's resource id, then
     // the views; -1 when either cannot be made.
