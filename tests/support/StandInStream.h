@@ -11,6 +11,7 @@ class CStandInStream : public IStream {
 public:
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
+        if (!object) return E_POINTER;
         if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IStream) || IsEqualGUID(iid, IID_ISequentialStream)) {
             *object = static_cast<IStream*>(this);
             AddRef();

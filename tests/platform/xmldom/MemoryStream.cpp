@@ -8,30 +8,6 @@ CMemoryStream* CMemoryStream::Create(std::string bytes, ULONG chunk, int failing
     return new CMemoryStream(std::move(bytes), chunk, failingRead, failure);
 }
 
-HRESULT CMemoryStream::QueryInterface(REFIID iid, void** object)
-{
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
-        *object = static_cast<IStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CMemoryStream::AddRef()
-{
-    return ++m_references;
-}
-
-ULONG CMemoryStream::Release()
-{
-    const ULONG count = --m_references;
-    if (count == 0) delete this;
-    return count;
-}
-
 HRESULT CMemoryStream::Read(void* buffer, ULONG size, ULONG* read)
 {
     ++m_readCount;

@@ -7,8 +7,9 @@
 
 #include "platform/com/ComPtr.h"
 #include "platform/com/Stream.h"
+#include "support/StandInStream.h"
 
-class CMemoryStream final : public IStream {
+class CMemoryStream final : public CStandInStream {
 public:
     // A new stream with one reference, to be adopted.
     static CMemoryStream* Create(std::string bytes, ULONG chunk = 0xFFFFFFFFu, int failingRead = 0,
@@ -18,29 +19,15 @@ public:
     int ReadCount() const { return m_readCount; }
     ULONG LargestRequest() const { return m_largestRequest; }
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT Read(void* buffer, ULONG size, ULONG* read) override;
-    HRESULT Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
-    HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    HRESULT SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-    HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    HRESULT Commit(DWORD) override { return E_NOTIMPL; }
-    HRESULT Revert() override { return E_NOTIMPL; }
-    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
-    HRESULT Clone(IStream**) override { return E_NOTIMPL; }
 
 private:
     CMemoryStream(std::string bytes, ULONG chunk, int failingRead, HRESULT failure)
         : m_bytes(std::move(bytes)), m_chunk(chunk), m_failingRead(failingRead), m_failure(failure)
     {
     }
-    ~CMemoryStream() = default;
+    ~CMemoryStream() override = default;
 
-    std::atomic<ULONG> m_references{1};
     std::string m_bytes;
     std::size_t m_position = 0;
     ULONG m_chunk;
