@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/files/Files.h"
+#include "platform/framework/CommandIds.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/View.h"
@@ -17,8 +18,6 @@ IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
 namespace {
 
-constexpr UINT kSaveId = 57603;
-constexpr UINT kSaveAsId = 57604;
 constexpr UINT kErrorBox = MB_OK | MB_ICONEXCLAMATION;
 
 CString FileNameOf(const CString& path)
@@ -31,8 +30,8 @@ CString FileNameOf(const CString& path)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
-    ON_COMMAND(kSaveId, OnFileSave)
-    ON_COMMAND(kSaveAsId, OnFileSaveAs)
+    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+    ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 END_MESSAGE_MAP()
 
 CString AfxFileErrorText(const WCHAR* action, const CString& path, DWORD error)

@@ -1,5 +1,6 @@
 #include "platform/framework/WinApp.h"
 
+#include "platform/framework/CommandIds.h"
 #include "platform/framework/CommandLineInfo.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
@@ -12,18 +13,13 @@ IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
 namespace {
 
-constexpr UINT kFirstRecentFileId = 57616;
-constexpr UINT kLastRecentFileId = 57631;
-constexpr UINT kExitId = 57665;
-constexpr UINT kNewId = 57600;
-
 CWinApp* g_app = nullptr;
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-    ON_COMMAND(kExitId, OnAppExit)
-    ON_COMMAND_EX_RANGE(kFirstRecentFileId, kLastRecentFileId, OnOpenRecentFile)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+    ON_COMMAND_EX_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, OnOpenRecentFile)
 END_MESSAGE_MAP()
 
 CWinApp* AfxGetApp() { return g_app; }
@@ -87,7 +83,7 @@ void CWinApp::LoadStdProfileSettings(UINT maxRecentFiles)
         m_profile->Open(CString(), m_appName);
     }
     if (maxRecentFiles == 0) return;
-    m_recentFiles = std::make_unique<CRecentFileList>(kFirstRecentFileId, CString(u"Recent File List"),
+    m_recentFiles = std::make_unique<CRecentFileList>(ID_FILE_MRU_FILE1, CString(u"Recent File List"),
                                                       CString(u"File%d"), static_cast<int>(maxRecentFiles));
     m_recentFiles->ReadList(*m_profile);
 }
@@ -103,7 +99,7 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info)
 {
     switch (info.m_nShellCommand) {
     case CCommandLineInfo::FileNew:
-        if (!OnCmdMsg(kNewId, CN_COMMAND, nullptr)) OnFileNew();
+        if (!OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr)) OnFileNew();
         return m_pMainWnd ? TRUE : FALSE;
     case CCommandLineInfo::FileOpen:
         return OpenDocumentFile(info.m_strFileName) ? TRUE : FALSE;
@@ -180,7 +176,7 @@ void CWinApp::OnAppExit()
 BOOL CWinApp::OnOpenRecentFile(UINT id)
 {
     if (!m_recentFiles) return FALSE;
-    const int index = static_cast<int>(id - kFirstRecentFileId);
+    const int index = static_cast<int>(id - ID_FILE_MRU_FILE1);
     if (index < 0 || index >= m_recentFiles->GetCount()) return FALSE;
     const CString path = m_recentFiles->GetPath(index);
     if (!OpenDocumentFile(path)) {

@@ -8,6 +8,7 @@
 
 #include "platform/framework/ProfileStore.h"
 #include "platform/framework/RecentFileList.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -15,24 +16,6 @@ namespace {
 constexpr UINT kFirstId = 57616;
 const CString kSection(u"Recent File List");
 const CString kKey(u"Local AppWizard-Generated Applications");
-
-class ScopedEnvironment {
-public:
-    explicit ScopedEnvironment(const char* name) : m_name(name)
-    {
-        if (const char* value = std::getenv(name)) m_saved = value;
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_saved) setenv(m_name, m_saved->c_str(), 1);
-        else unsetenv(m_name);
-    }
-    void Set(const std::string& value) { setenv(m_name, value.c_str(), 1); }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_saved;
-};
 
 // A folder of files that the tests open; it is the current folder, the home folder and holds the
 // configuration folder, and the list has the program's four entries.

@@ -8,6 +8,7 @@
 
 #include "platform/framework/CommandLineInfo.h"
 #include "platform/framework/ProfileStore.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -15,30 +16,10 @@ namespace {
 const CString kKey(u"Local AppWizard-Generated Applications");
 const CString kApp(u"tarnquill");
 
-// Restores an environment variable when the test ends.
-class ScopedEnvironment {
-public:
-    explicit ScopedEnvironment(const char* name) : m_name(name)
-    {
-        if (const char* value = std::getenv(name)) m_saved = value;
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_saved) setenv(m_name, m_saved->c_str(), 1);
-        else unsetenv(m_name);
-    }
-    void Set(const std::filesystem::path& value) { setenv(m_name, value.c_str(), 1); }
-    void Unset() { unsetenv(m_name); }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_saved;
-};
-
 // Every test keeps its settings in a configuration folder of its own.
 class ProfileStore : public testing::Test {
 protected:
-    ProfileStore() { m_configHome.Set(ConfigFolder()); }
+    ProfileStore() { m_configHome.Set(ConfigFolder().string()); }
     std::filesystem::path ConfigFolder() const { return m_folder.Path() / "config"; }
     std::filesystem::path SettingsFile() const { return ConfigFolder() / kKey.ToUtf8() / "tarnquill.ini"; }
 
@@ -59,7 +40,7 @@ class ProfileStoreLocation : public ProfileStore, public testing::WithParamInter
 TEST_P(ProfileStoreLocation, FileLiesUnderTheKeyAndTheApplicationName)
 {
     const LocationCase& c = GetParam();
-    m_home.Set(m_folder.Path() / "home");
+    m_home.Set((m_folder.Path() / "home").string());
     if (!c.withConfigHome) m_configHome.Unset();
     CProfileStore store(c.withKey ? kKey : CString(), kApp);
     ASSERT_TRUE(store.WriteProfileString(u"Settings", u"Entry", u"value"));
