@@ -1,6 +1,7 @@
 // A BSTR points just past a 32-bit byte count; the characters end with an uncounted NUL.
 #include "platform/com/Bstr.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -30,6 +31,13 @@ BSTR SysAllocString(const WCHAR* text)
 
 BSTR SysAllocStringFromUtf8(std::string_view text)
 {
+    // Most names and values are ASCII: widen those straight into the string, without a copy.
+    if (text.size() > std::numeric_limits<UINT>::max()) return nullptr;
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        BSTR ascii = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
+        if (ascii) std::copy(text.begin(), text.end(), ascii);
+        return ascii;
+    }
     const std::u16string wide = Utf8ToUtf16(text);
     return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }

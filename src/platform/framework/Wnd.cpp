@@ -6,6 +6,10 @@ IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
 namespace {
 
+// Counts the objects taken off their windows, so that a message's end can tell cheaply whether
+// its handler may have ended the object's life. Windows live on one thread, as their messages do.
+unsigned long g_detachments = 0;
+
 void RegisterFrameworkWindowClass()
 {
     static const bool registered = [] {
@@ -49,6 +53,7 @@ void CWnd::Detach()
     if (!m_hWnd) return;
     if (FromHandlePermanent(m_hWnd) == this) SetWindowObject(m_hWnd, WindowObjectSlot::Framework, nullptr);
     m_hWnd = nullptr;
+    ++g_detachments;
 }
 
 LRESULT CWnd::FrameworkWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -57,9 +62,10 @@ LRESULT CWnd::FrameworkWindowProcedure(HWND window, UINT message, WPARAM wParam,
     if (!self) return DefWindowProcW(window, message, wParam, lParam);
     const CurrentMessage saved = self->m_current;
     self->m_current = {message, wParam, lParam};
+    const unsigned long detachments = g_detachments;
     const LRESULT result = self->WindowProc(message, wParam, lParam);
     // A handler may have destroyed the window and with it the object (a frame closing itself).
-    if (FromHandlePermanent(window) != self) return result;
+    if (g_detachments != detachments && FromHandlePermanent(window) != self) return result;
     self->m_current = saved;
     if (message == WM_NCDESTROY) {
         self->Detach();

@@ -277,8 +277,15 @@ std::size_t CDomBuilder::MarkUnpairedSurrogates(char* data, std::size_t length, 
 
 std::uint32_t CDomBuilder::InternParserName(std::string_view raw)
 {
-    const std::uint32_t id = m_store.FindName(raw);
-    return id != kNoIndex ? id : m_store.InternName(raw, WrittenName(raw));
+    std::size_t key = raw.size() * 31;
+    for (std::size_t i = 0; i < raw.size() && i < 4; ++i) key = key * 131 + static_cast<unsigned char>(raw[i]);
+    RecentName& recent = m_recentNames[key % kRecentNames];
+    if (recent.id != kNoIndex && recent.raw == raw) return recent.id;
+    std::uint32_t id = m_store.FindName(raw);
+    if (id == kNoIndex) id = m_store.InternName(raw, WrittenName(raw));
+    recent.raw.assign(raw);
+    recent.id = id;
+    return id;
 }
 
 void CDomBuilder::FlushText()

@@ -139,6 +139,14 @@ private:
     static CDomBuilder* Self(void* data) { return static_cast<CDomBuilder*>(data); }
 
     CDomStore& m_store;
+    // The names met last, by their first bytes and length: a record shape repeats a handful of
+    // names millions of times, and this spares hashing each one again.
+    struct RecentName {
+        std::string raw;
+        std::uint32_t id = kNoIndex;
+    };
+    static constexpr std::size_t kRecentNames = 64;
+    RecentName m_recentNames[kRecentNames];
     XML_Parser m_parser = nullptr;
     LoadOutcome m_outcome;
     bool m_failed = false;

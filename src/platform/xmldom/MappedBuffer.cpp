@@ -26,7 +26,7 @@ CMappedBuffer::~CMappedBuffer()
     if (m_base) munmap(m_base, m_reserved);
 }
 
-std::uint8_t* CMappedBuffer::Reserve(std::size_t bytes)
+std::uint8_t* CMappedBuffer::Grow(std::size_t bytes)
 {
     if (!m_base) {
         // Where address space is limited, settle for less.
@@ -49,6 +49,8 @@ std::uint8_t* CMappedBuffer::Reserve(std::size_t bytes)
         std::size_t target = std::max(needed, m_usable + std::max(kGrowthStep, m_usable / 4));
         target = (target + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
         target = std::min(target, m_reserved);
+        // Within the usable part nothing is checked again, so the limit bounds that part.
+        if (limit != 0) target = std::min(target, limit);
         if (mprotect(m_base + m_usable, target - m_usable, PROT_READ | PROT_WRITE) != 0) return nullptr;
         m_usable = target;
     }

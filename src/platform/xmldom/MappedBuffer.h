@@ -15,7 +15,10 @@ public:
 
     // Makes room for `bytes` more bytes past Size() and returns where they start; null when the
     // reservation is exhausted or the system refuses memory. Size() does not change.
-    std::uint8_t* Reserve(std::size_t bytes);
+    std::uint8_t* Reserve(std::size_t bytes)
+    {
+        return m_base && bytes <= m_usable - m_size ? m_base + m_size : Grow(bytes);
+    }
     // Adds `bytes` to Size(); Reserve must have made room for them.
     void Commit(std::size_t bytes) { m_size += bytes; }
     // Drops everything past `size` (keeps the pages for reuse).
@@ -28,6 +31,8 @@ public:
     std::size_t Size() const { return m_size; }
 
 private:
+    std::uint8_t* Grow(std::size_t bytes);
+
     std::uint8_t* m_base = nullptr;
     std::size_t m_reserved = 0;   // address space taken
     std::size_t m_usable = 0;     // of which readable and writable
