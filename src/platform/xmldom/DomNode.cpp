@@ -252,18 +252,20 @@ CDomNode* CDomNode::Create(CDomStore* store, NodeForm form, std::uint32_t index,
 {
     void* block = nullptr;
     try {
-        block = store->AllocateObject(sizeof(CDomNode));
+        block = store->AllocateObject();
+        if (via) store->SetObjectVia(block, via);
     } catch (const std::bad_alloc&) {
+        if (block) store->FreeObject(block);
         return nullptr;
     }
     store->AddRef();
     if (via) via->AddRef();
-    return new (block) CDomNode(store, form, index, via);
+    return new (block) CDomNode(form, index, via != nullptr);
 }
 
 bool CDomNode::IsElement() const
 {
-    return m_form == NodeForm::Record && m_store->Node(m_index).Kind() == NodeKind::Element;
+    return Form() == NodeForm::Record && Store()->Node(Index()).Kind() == NodeKind::Element;
 }
 
 HRESULT CDomNode::QueryInterface(REFIID iid, void** object)
@@ -290,8 +292,8 @@ ULONG CDomNode::Release()
     // A chain of entity references held through `via` is let go in a loop, not by recursion.
     CDomNode* node = this;
     while (node) {
-        CDomStore* store = node->m_store;
-        CDomNode* via = node->m_via;
+        CDomStore* store = node->Store();
+        CDomNode* via = node->HasVia() ? store->TakeObjectVia(node) : nullptr;
         node->~CDomNode();
         store->FreeObject(node);
         store->Release();

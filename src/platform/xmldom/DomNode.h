@@ -72,18 +72,31 @@ public:
     HRESULT get_tagName(BSTR* name) override { return get_nodeName(name); }
 
 private:
-    CDomNode(CDomStore* store, NodeForm form, std::uint32_t index, CDomNode* via)
-        : m_store(store), m_via(via), m_index(index), m_form(form)
+    // The form, whether the object has a `via`, and the index share one word: 2, 1 and 29 bits
+    // (the store counts nodes and attributes in 29 bits). With the store found from the object's
+    // address and `via` kept by the store, an object is 16 bytes: the view holds one per item.
+    static constexpr unsigned kFormShift = 30;
+    static constexpr std::uint32_t kHasVia = 1u << 29;
+    static constexpr std::uint32_t kIndexMask = kHasVia - 1;
+
+    CDomNode(NodeForm form, std::uint32_t index, bool hasVia)
+        : m_place(static_cast<std::uint32_t>(form) << kFormShift | (hasVia ? kHasVia : 0) | (index & kIndexMask))
     {
     }
     ~CDomNode() = default;
 
-    DomNodeHandle Handle() const { return {m_store, m_form, m_index, m_via}; }
+    CDomStore* Store() const { return CDomStore::OwnerOfObject(this); }
+    NodeForm Form() const { return static_cast<NodeForm>(m_place >> kFormShift); }
+    std::uint32_t Index() const { return m_place & kIndexMask; }
+    bool HasVia() const { return (m_place & kHasVia) != 0; }
+    DomNodeHandle Handle() const
+    {
+        CDomStore* store = Store();
+        return {store, Form(), Index(), HasVia() ? store->ObjectVia(this) : nullptr};
+    }
     bool IsElement() const;
 
     std::atomic<ULONG> m_references{1};
-    CDomStore* m_store;
-    CDomNode* m_via;
-    std::uint32_t m_index;
-    NodeForm m_form;
+    std::uint32_t m_place;
 };
+static_assert(sizeof(CDomNode) == CDomStore::kObjectSize);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace {
 
 std::atomic<long> g_liveStores{0};
@@ -11,7 +13,6 @@ std::atomic<long> g_liveStores{0};
 // Indices and offsets are 32-bit; the top values are kept free for kNoIndex and flags.
 constexpr std::size_t kLargestIndex = NodeRecord::kSiblingMask - 1;
 constexpr std::size_t kLargestArena = 0xFFFFFFFEu;
-constexpr std::size_t kObjectsPerSlab = 256;
 
 }  // namespace
 
@@ -29,6 +30,7 @@ CDomStore* CDomStore::Create()
 
 CDomStore::~CDomStore()
 {
+    for (void* slab : m_slabs) munmap(slab, kSlabSize);
     g_liveStores.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -85,21 +87,34 @@ std::uint32_t CDomStore::AddProcessingInstructionData(TextSpan span)
     return static_cast<std::uint32_t>(m_processingInstructionData.size() - 1);
 }
 
-void* CDomStore::AllocateObject(std::size_t size)
+void* CDomStore::AllocateObject()
 {
-    if (m_blockSize == 0) m_blockSize = (std::max(size, sizeof(FreeBlock)) + 15) / 16 * 16;
-    if (size > m_blockSize) throw std::bad_alloc();
-    if (!m_freeBlocks) {
-        m_slabs.push_back(std::make_unique<std::byte[]>(m_blockSize * kObjectsPerSlab));
-        std::byte* slab = m_slabs.back().get();
-        for (std::size_t i = kObjectsPerSlab; i-- > 0;) {
-            auto* block = reinterpret_cast<FreeBlock*>(slab + i * m_blockSize);
-            block->next = m_freeBlocks;
-            m_freeBlocks = block;
-        }
+    if (FreeBlock* block = m_freeBlocks) {
+        m_freeBlocks = block->next;
+        return block;
     }
-    FreeBlock* block = m_freeBlocks;
-    m_freeBlocks = block->next;
+    if (m_slabNext == m_slabEnd) {
+        // Twice the size, so that an aligned slab lies within; the rest goes back at once.
+        void* range = mmap(nullptr, 2 * kSlabSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (range == MAP_FAILED) throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(range);
+        const std::uintptr_t aligned = (start + kSlabSize - 1) & ~(kSlabSize - 1);
+        if (aligned > start) munmap(range, aligned - start);
+        if (const std::uintptr_t end = start + 2 * kSlabSize; end > aligned + kSlabSize)
+            munmap(reinterpret_cast<void*>(aligned + kSlabSize), end - aligned - kSlabSize);
+        auto* slab = reinterpret_cast<std::byte*>(aligned);
+        try {
+            m_slabs.push_back(slab);
+        } catch (...) {
+            munmap(slab, kSlabSize);
+            throw;
+        }
+        *reinterpret_cast<CDomStore**>(slab) = this;
+        m_slabNext = slab + kObjectSize;  // the first block names the store
+        m_slabEnd = slab + kSlabSize;
+    }
+    void* block = m_slabNext;
+    m_slabNext += kObjectSize;
     return block;
 }
 
@@ -108,4 +123,12 @@ void CDomStore::FreeObject(void* block)
     auto* freeBlock = static_cast<FreeBlock*>(block);
     freeBlock->next = m_freeBlocks;
     m_freeBlocks = freeBlock;
+}
+
+CDomNode* CDomStore::TakeObjectVia(const void* object)
+{
+    const auto found = m_objectVias.find(object);
+    CDomNode* via = found->second;
+    m_objectVias.erase(found);
+    return via;
 }

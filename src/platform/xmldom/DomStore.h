@@ -28,6 +28,8 @@ enum class NodeKind : std::uint8_t {
 
 inline constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
 
+class CDomNode;
+
 // Element: first = name id, second = first attribute index or kNoIndex.
 // Text, CDATA section, comment: first = arena offset, second = length in bytes.
 // Processing instruction: first = target name id, second = index into the PI data spans.
@@ -86,7 +88,11 @@ public:
     const AttributeRecord& Attribute(std::uint32_t index) const { return m_attributes[index]; }
     AttributeRecord& Attribute(std::uint32_t index) { return m_attributes[index]; }
     std::size_t AttributeCount() const { return m_attributes.Size(); }
-    bool AddAttribute(const AttributeRecord& record) { return m_attributes.Push(record); }
+    // False when memory or indices run out: attributes are counted in the same 29 bits as nodes.
+    bool AddAttribute(const AttributeRecord& record)
+    {
+        return m_attributes.Size() < NodeRecord::kSiblingMask - 1 && m_attributes.Push(record);
+    }
     // The number of attributes of an element whose first attribute is `first` (kNoIndex: none).
     std::uint32_t ElementAttributeCount(std::uint32_t first) const;
 
@@ -120,9 +126,20 @@ public:
     std::uint32_t DocumentElement() const { return m_documentElement; }
     void SetDocumentElement(std::uint32_t index) { m_documentElement = index; }
 
-    // Fixed-size blocks for node objects, freed with the store.
-    void* AllocateObject(std::size_t size);
+    // Blocks of kObjectSize bytes for node objects, in aligned slabs that begin with their store,
+    // so that an object finds its store from its own address. Freed with the store.
+    static constexpr std::size_t kObjectSize = 16;
+    void* AllocateObject();
     void FreeObject(void* block);
+    static CDomStore* OwnerOfObject(const void* block)
+    {
+        return *reinterpret_cast<CDomStore* const*>(reinterpret_cast<std::uintptr_t>(block) & ~(kSlabSize - 1));
+    }
+    // The entity reference node through which a node object was reached, kept apart for the
+    // few objects that have one.
+    void SetObjectVia(const void* object, CDomNode* via) { m_objectVias[object] = via; }
+    CDomNode* TakeObjectVia(const void* object);
+    CDomNode* ObjectVia(const void* object) const { return m_objectVias.at(object); }
 
 private:
     CDomStore() = default;
@@ -143,10 +160,13 @@ private:
     std::vector<std::uint32_t> m_entityContent;
     std::uint32_t m_documentElement = kNoIndex;
 
+    static constexpr std::size_t kSlabSize = std::size_t{1} << 18;
     struct FreeBlock {
         FreeBlock* next;
     };
-    std::vector<std::unique_ptr<std::byte[]>> m_slabs;
+    std::vector<void*> m_slabs;
     FreeBlock* m_freeBlocks = nullptr;
-    std::size_t m_blockSize = 0;
+    std::byte* m_slabNext = nullptr;  // the current slab's blocks not handed out yet
+    std::byte* m_slabEnd = nullptr;
+    std::unordered_map<const void*, CDomNode*> m_objectVias;
 };

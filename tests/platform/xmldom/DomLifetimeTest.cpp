@@ -2,6 +2,8 @@
 // reading the source, object safety and the class registration.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "DomTestSupport.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/xmldom/DomStore.h"
@@ -23,6 +25,51 @@ TEST(DomLifetime, StoreGoesWithTheLastNodeNotWithTheDocument)
     EXPECT_EQ(TextOf(text.Get()), "t");
     EXPECT_EQ(NameOf(Parent(Parent(text.Get()).Get()).Get()), "a");
     text.Reset();
+    EXPECT_EQ(CDomStore::LiveCount(), before);
+}
+
+// Node objects come in slabs that name their store; objects of two documents, many slabs of
+// them, each answer from their own document and let each store go with its own last object.
+TEST(DomLifetime, ManyNodeObjectsOfTwoDocumentsKeepTheirOwnStores)
+{
+    constexpr int kChildren = 50000;
+    std::string first = "<first>";
+    std::string second = "<second>";
+    for (int i = 0; i < kChildren; ++i) {
+        first += "<a/>";
+        second += "<b>t</b>";
+    }
+    first += "</first>";
+    second += "</second>";
+    const long before = CDomStore::LiveCount();
+    std::vector<ComPtr<IXMLDOMNode>> firstNodes;
+    std::vector<ComPtr<IXMLDOMNode>> secondNodes;
+    {
+        LoadResult a = LoadXml(first);
+        LoadResult b = LoadXml(second);
+        ASSERT_TRUE(a.succeeded && b.succeeded);
+        // Made in turn, so that the two stores' slabs interleave.
+        ComPtr<IXMLDOMNode> x = FirstChild(DocumentElement(a.document.Get()).Get());
+        ComPtr<IXMLDOMNode> y = FirstChild(DocumentElement(b.document.Get()).Get());
+        while (x && y) {
+            firstNodes.push_back(x);
+            secondNodes.push_back(y);
+            x = NextSibling(x.Get());
+            y = NextSibling(y.Get());
+        }
+    }
+    ASSERT_EQ(firstNodes.size(), std::size_t{kChildren});
+    ASSERT_EQ(secondNodes.size(), std::size_t{kChildren});
+    EXPECT_EQ(CDomStore::LiveCount(), before + 2);
+    EXPECT_EQ(NameOf(firstNodes.back().Get()), "a");
+    EXPECT_EQ(TextOf(secondNodes.back().Get()), "t");
+    EXPECT_EQ(NameOf(Parent(secondNodes[kChildren / 2].Get()).Get()), "second");
+    for (std::size_t i = 0; i < firstNodes.size(); i += 2) firstNodes[i].Reset();
+    EXPECT_EQ(NameOf(Parent(firstNodes[1].Get()).Get()), "first");
+    firstNodes.clear();
+    EXPECT_EQ(CDomStore::LiveCount(), before + 1);
+    EXPECT_EQ(NameOf(secondNodes.front().Get()), "b");
+    secondNodes.clear();
     EXPECT_EQ(CDomStore::LiveCount(), before);
 }
 
