@@ -19,7 +19,7 @@ CTreeControl* FindControl(HWND window)
 // For any handle: another kind of window may keep something else in its control slot.
 CTreeControl* FindTreeControl(HWND window)
 {
-    if (GetWindowClassName(window) != std::u16string_view(WC_TREEVIEWW)) return nullptr;
+    if (!IsWindowOfClass(window, WC_TREEVIEWW)) return nullptr;
     return FindControl(window);
 }
 

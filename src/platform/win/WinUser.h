@@ -4,6 +4,8 @@
 // messages to its objects. Everything runs on the one user-interface thread.
 #pragma once
 
+#include <string_view>
+
 #include "platform/win/WinTypes.h"
 
 struct HWND__;
@@ -141,6 +143,8 @@ int GetDlgCtrlID(HWND window);
 BOOL SetWindowTextW(HWND window, LPCWSTR text);
 // The window's class name, or an empty text for a handle that is not a live window.
 LPCWSTR GetWindowClassName(HWND window);
+// Whether the handle is a live window of that class; cheaper than comparing the name above.
+bool IsWindowOfClass(HWND window, std::u16string_view className);
 // The window's text; empty for a handle that is not a live window. Valid until the text changes.
 LPCWSTR GetWindowTextPointer(HWND window);
 BOOL ShowWindow(HWND window, int showCommand);

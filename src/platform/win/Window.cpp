@@ -230,6 +230,12 @@ LPCWSTR GetWindowClassName(HWND window)
     return record ? record->className.c_str() : u"";
 }
 
+bool IsWindowOfClass(HWND window, std::u16string_view className)
+{
+    HWND__* record = Live(window);
+    return record && record->className == className;
+}
+
 LPCWSTR GetWindowTextPointer(HWND window)
 {
     HWND__* record = Live(window);
