@@ -1,7 +1,8 @@
 // Measures the window with a million items under the root, offscreen: how long the file takes to
 // show after File Open (parse, the root's expansion, the model's rows), how long the view takes
-// to lay out and draw the rows again after the root is collapsed and expanded, and how smoothly
-// it scrolls from top to bottom. A program run by hand, never by ctest.
+// to lay out and draw the rows again after the root is collapsed and expanded, how long a first
+// expansion of the root takes until its million rows are drawn, and how smoothly it scrolls from
+// top to bottom. A program run by hand, never by ctest.
 //
 //   tq_qt_scroll_bench [ITEMS]     (default 1000000)
 #include <QApplication>
@@ -20,13 +21,17 @@
 
 #include "app/TarnquillApp.h"
 #include "platform/framework/Wnd.h"
+#include "platform/com/ComPtr.h"
+#include "platform/framework/TreeCtrl.h"
 #include "platform/gui/qt/QtMainWindow.h"
+#include "platform/gui/qt/QtTreeModel.h"
 #include "platform/gui/qt/QtTreeView.h"
 #include "platform/gui/qt/QtUserInterface.h"
 #include "platform/treectrl/CommCtrl.h"
 #include "platform/xmldom/XmlDom.h"
 #include "res/ProgramResources.h"
 #include "res/Resource.h"
+#include "xmltree/XmlTreeView.h"
 
 namespace {
 
@@ -137,6 +142,31 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         view.viewport()->repaint();
         std::printf("%-36s %9.1f ms\n", "expand the root until drawn", Milliseconds(timer));
+
+        // The first expansion on its own: the root again as a fresh item with its placeholder,
+        // then expanded through the view, so that the view's handler makes the million items
+        // while the window watches, until they are drawn.
+        HWND tree = static_cast<CQtTreeModel*>(view.model())->Tree();
+        auto* treeView = dynamic_cast<CXmlTreeView*>(CWnd::FromHandlePermanent(tree));
+        if (!treeView) {
+            std::fprintf(stderr, "tq_qt_scroll_bench: no tree view\n");
+            status = 1;
+            return;
+        }
+        const CTreeCtrl control = treeView->GetTreeCtrl();
+        ComPtr<IXMLDOMNode> rootNode(reinterpret_cast<IXMLDOMNode*>(control.GetItemData(control.GetRootItem())));
+        const CString rootLabel = control.GetItemText(control.GetRootItem());
+        control.DeleteAllItems();
+        treeView->InsertNodeItem(rootNode.Get(), rootLabel, kDocumentElementImage, kDocumentElementImage, TVI_ROOT,
+                                 TVI_LAST);
+        QApplication::processEvents();
+        const QModelIndex freshRoot = view.model()->index(0, 0);
+        timer.restart();
+        view.expand(freshRoot);
+        QApplication::processEvents();
+        view.viewport()->repaint();
+        std::printf("%-36s %9.1f ms (%d rows)\n", "first expansion until drawn", Milliseconds(timer),
+                    view.model()->rowCount(freshRoot));
 
         const int page = std::max(1, view.verticalScrollBar()->pageStep());
         Scroll(view, page, 5000).Print("page by page (first 5000 pages)");
