@@ -15,15 +15,16 @@ CQtTreeModel::CQtTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 CQtTreeModel::~CQtTreeModel()
 {
-    if (m_tree && TreeControlFromWindow(m_tree)) SetTreeObserver(m_tree, nullptr);
+    if (m_control) SetTreeObserver(m_tree, nullptr);
 }
 
 void CQtTreeModel::Attach(HWND tree)
 {
     if (tree == m_tree) return;
     beginResetModel();
-    if (m_tree && TreeControlFromWindow(m_tree)) SetTreeObserver(m_tree, nullptr);
+    if (m_control) SetTreeObserver(m_tree, nullptr);
     m_tree = tree && SetTreeObserver(tree, this) ? tree : nullptr;
+    m_control = m_tree ? TreeControlFromWindow(m_tree) : nullptr;
     const CTreeControl* control = Control();
     LoadImages(control ? control->ImageList() : nullptr);
     endResetModel();
@@ -31,7 +32,7 @@ void CQtTreeModel::Attach(HWND tree)
     if (control) Q_EMIT SelectedItemChanged(IndexOf(control->Selection()));
 }
 
-const CTreeControl* CQtTreeModel::Control() const { return m_tree ? TreeControlFromWindow(m_tree) : nullptr; }
+const CTreeControl* CQtTreeModel::Control() const { return m_control; }
 
 HTREEITEM CQtTreeModel::ItemOf(const QModelIndex& index) const
 {
@@ -182,8 +183,6 @@ void CQtTreeModel::OnItemsRemoved(HTREEITEM, int, int)
 {
     ReportScope scope(*this);
     endRemoveRows();
-    // Removing rows may have moved the view's current row; the control's caret is what counts.
-    if (const CTreeControl* control = Control()) Q_EMIT SelectedItemChanged(IndexOf(control->Selection()));
 }
 
 void CQtTreeModel::OnItemChanged(HTREEITEM item)
@@ -223,6 +222,7 @@ void CQtTreeModel::OnControlDestroyed()
     ReportScope scope(*this);
     beginResetModel();
     m_tree = nullptr;
+    m_control = nullptr;
     m_images.clear();
     m_pixmaps.clear();
     m_icons.clear();

@@ -76,6 +76,7 @@ private:
     void LoadImages(HIMAGELIST imageList);
 
     HWND m_tree = nullptr;
+    const CTreeControl* m_control = nullptr;
     int m_reportDepth = 0;
     std::vector<QImage> m_images;
     mutable std::vector<QPixmap> m_pixmaps;

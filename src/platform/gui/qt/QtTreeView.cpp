@@ -46,11 +46,13 @@ CQtTreeView::CQtTreeView(QWidget* parent) : QTreeView(parent), m_model(new CQtTr
 
 void CQtTreeView::Attach(HWND tree)
 {
+    const bool shownAlready = tree && tree == m_model->Tree();
     m_model->Attach(tree);
     ApplyStyle();
-    // Items the control shows expanded already are shown expanded here too.
+    // A tree shown already is followed through the control's reports. In a tree shown anew,
+    // items the control shows expanded already are shown expanded here too.
     const CTreeControl* control = m_model->Control();
-    if (!control) return;
+    if (shownAlready || !control) return;
     FollowScope follow(m_following);
     std::vector<HTREEITEM> pending{nullptr};
     while (!pending.empty()) {

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -165,6 +166,30 @@ TEST_F(QtWindow, TheViewsExpansionReachesTheControlAndTheBranchIndicatorTakesACl
         EXPECT_TRUE(view.isExpanded(second));
         EXPECT_EQ(ShownRows(view), "0 catalogue\n  1 book\n  1 book\n    4 id\n    1 title\n");
         EXPECT_TRUE(control->StateOf(view.TreeModel()->ItemOf(second)) & TVIS_EXPANDED);
+    });
+}
+
+TEST_F(QtWindow, AFirstExpansionLeavesTheViewWhereItWas)
+{
+    std::string xml = "<wide>";
+    for (int i = 0; i < 200; ++i) xml += "<i><j/></i>";
+    xml += "</wide>";
+    const auto file = m_files.Write("wide.xml", xml);
+    Run({file}, [&](CQtMainWindow& window) {
+        TestModel(window);
+        CQtTreeView& view = *window.TreeView();
+        view.scrollToBottom();
+        QCoreApplication::processEvents();
+        const int bottom = view.verticalScrollBar()->value();
+        ASSERT_GT(bottom, 0);
+        // The expansion deletes the item's placeholder; the selected root must not be scrolled
+        // back into view for that.
+        const QModelIndex last = Row(view, {0, 199});
+        view.expand(last);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.model()->rowCount(last), 1);
+        EXPECT_GE(view.verticalScrollBar()->value(), bottom);
+        EXPECT_EQ(view.currentIndex(), Row(view, {0}));
     });
 }
 
