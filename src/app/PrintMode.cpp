@@ -1,10 +1,9 @@
 #include "app/PrintMode.h"
 
 #include "app/TreePrinter.h"
-#include "platform/files/Files.h"
-#include "platform/framework/Document.h"
 #include "platform/gui/headless/HeadlessUserInterface.h"
-#include "xmltree/XmlTreeView.h"
+#include "shell/TarnquillDoc.h"
+#include "shell/TarnquillView.h"
 
 int RunPrintMode(const CString& path, int maxDepth, std::FILE* out, std::FILE* err)
 {
@@ -30,22 +29,16 @@ int RunPrintMode(const CString& path, int maxDepth, std::FILE* out, std::FILE* e
         ~HostGuard() { host.DestroyWindow(); }
     } guard{host};
 
-    auto* view = static_cast<CXmlTreeView*>(RUNTIME_CLASS(CXmlTreeView)->CreateObject());
+    auto* view = static_cast<CTarnquillView*>(RUNTIME_CLASS(CTarnquillView)->CreateObject());
     if (!view || !view->CreateEx(0, nullptr, u"", AFX_WS_DEFAULT_VIEW, area, &host, 0xE900)) {
         std::fprintf(err, "tarnquill: could not make the tree view.\n");
         return 1;
     }
-    // The window opens a file through the framework first, which reports a file it cannot open
-    // in its own words; so does the print mode.
-    HANDLE file = CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        userInterface.ShowMessageBox(nullptr, AfxFileErrorText(u"open", path, GetLastError()), CString(u"tarnquill"),
-                                     MB_OK | MB_ICONEXCLAMATION);
-        return 1;
-    }
-    CloseHandle(file);
-    if (!view->LoadXmlFile(path)) return 1;
+    // The window opens a file through the document's open hook: the framework's open step, then
+    // the view's load; so does the print mode.
+    CTarnquillDoc document;
+    document.AddView(view);
+    if (!document.OnOpenDocument(path)) return 1;
 
     CTreePrinter printer(view->GetTreeCtrl(), maxDepth, out);
     if (!printer.PrintAndConsume(view->GetTreeCtrl().GetRootItem())) {
