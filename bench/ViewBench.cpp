@@ -4,6 +4,7 @@
 // timed part.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,10 @@
 namespace {
 
 constexpr int kChildren = 1000000;
+// Each child shows as four items: the element, its attribute, the attribute's value and the
+// element's text (or, before their first expansion, the element's and the attribute's
+// placeholders).
+constexpr std::int64_t kItemsPerChild = 4;
 
 std::filesystem::path WideFile()
 {
@@ -103,7 +108,7 @@ void DeleteTheWholeTree(benchmark::State& state)
         state.ResumeTiming();
         harness.Tree().DeleteAllItems();
     }
-    state.SetItemsProcessed(state.iterations() * kChildren * 3);
+    state.SetItemsProcessed(state.iterations() * (1 + kItemsPerChild * kChildren));
 }
 BENCHMARK(DeleteTheWholeTree)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -118,7 +123,7 @@ void PrintModeOutputPerItem(benchmark::State& state)
         state.ResumeTiming();
         CTreePrinter printer(harness.Tree(), -1, sink);
         printer.PrintAndConsume(harness.Tree().GetRootItem());
-        items += 1 + 3 * static_cast<std::int64_t>(kChildren);
+        items += 1 + kItemsPerChild * kChildren;
     }
     std::fclose(sink);
     state.SetItemsProcessed(items);
