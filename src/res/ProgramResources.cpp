@@ -1,6 +1,7 @@
 #include "res/ProgramResources.h"
 
 #include <array>
+#include <iterator>
 
 #include "platform/framework/Resources.h"
 #include "platform/win/WinMenu.h"
@@ -12,12 +13,6 @@
 const WCHAR kCopyrightNotice[] = u"Copyright (C) 2026 The Tarnquill developers";
 
 namespace {
-
-template <class T, std::size_t N>
-constexpr std::size_t CountOf(const T (&)[N])
-{
-    return N;
-}
 
 // Menu 128. Each level's last item carries MF_END, the Help pop-up closing the bar itself.
 constexpr MenuTemplateItem kMainMenuItems[] = {
@@ -39,7 +34,7 @@ constexpr MenuTemplateItem kMainMenuItems[] = {
     {MF_POPUP | MF_END, 0, u"&Help"},
     {MF_END, ID_APP_ABOUT, u"&About Tarnquill..."},
 };
-constexpr MenuTemplate kMainMenu = {kMainMenuItems, CountOf(kMainMenuItems)};
+constexpr MenuTemplate kMainMenu = {kMainMenuItems, std::size(kMainMenuItems)};
 
 // Accelerator table 128: the Ctrl letters first, then the older keys for the same edit commands,
 // then the pane keys, which no menu item names.
@@ -58,7 +53,7 @@ constexpr ACCEL kMainAccelerators[] = {
     {FVIRTKEY, VK_F6, ID_NEXT_PANE},
     {FVIRTKEY | FSHIFT, VK_F6, ID_PREV_PANE},
 };
-constexpr AcceleratorTemplate kMainAccelerator = {kMainAccelerators, CountOf(kMainAccelerators)};
+constexpr AcceleratorTemplate kMainAccelerator = {kMainAccelerators, std::size(kMainAccelerators)};
 
 struct StringResource {
     UINT id;
@@ -133,7 +128,7 @@ constexpr DialogTemplate kAboutBox = {
     8,
     u"System",
     kAboutBoxItems,
-    CountOf(kAboutBoxItems),
+    std::size(kAboutBoxItems),
 };
 
 // Toolbar 128: version, button width and height, item count, then the items' command ids with 0
@@ -142,12 +137,12 @@ constexpr WORD kToolbarWords[] = {
     1, 16, 16, 9,
     ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_APP_ABOUT,
 };
-static_assert(CountOf(kToolbarWords) == 4 + 9);
+static_assert(std::size(kToolbarWords) == 4 + 9);
 
-constexpr std::array<unsigned char, 2 * CountOf(kToolbarWords)> LittleEndianBytes()
+constexpr std::array<unsigned char, 2 * std::size(kToolbarWords)> LittleEndianBytes()
 {
-    std::array<unsigned char, 2 * CountOf(kToolbarWords)> bytes{};
-    for (std::size_t i = 0; i < CountOf(kToolbarWords); ++i) {
+    std::array<unsigned char, 2 * std::size(kToolbarWords)> bytes{};
+    for (std::size_t i = 0; i < std::size(kToolbarWords); ++i) {
         bytes[2 * i] = static_cast<unsigned char>(kToolbarWords[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<unsigned char>(kToolbarWords[i] >> 8);
     }
@@ -178,7 +173,7 @@ constexpr VersionTemplate kVersion = {
     0,
     u"040904B0",
     kVersionStrings,
-    CountOf(kVersionStrings),
+    std::size(kVersionStrings),
     kLanguageEnglishUnitedStates,
     0x04B0,
 };
@@ -201,10 +196,10 @@ void RegisterProgramResources()
         {RT_BITMAP, IDB_NODEIMAGES, kLanguage, kBitmap130, kBitmap130Size},
         {RT_GROUP_ICON, IDR_MAINFRAME, kLanguage, kIcon128, kIcon128Size},
     };
-    AfxRegisterResources(typed, CountOf(typed));
+    AfxRegisterResources(typed, std::size(typed));
 
-    ResourceEntry strings[CountOf(kStrings)];
-    for (std::size_t i = 0; i < CountOf(kStrings); ++i)
+    ResourceEntry strings[std::size(kStrings)];
+    for (std::size_t i = 0; i < std::size(kStrings); ++i)
         strings[i] = {RT_STRING, kStrings[i].id, kLanguage, kStrings[i].text, 0};
-    AfxRegisterResources(strings, CountOf(strings));
+    AfxRegisterResources(strings, std::size(strings));
 }

@@ -8,11 +8,6 @@
 inline constexpr DWORD DS_SETFONT = 0x40;
 inline constexpr DWORD DS_MODALFRAME = 0x80;
 
-// Static control styles.
-inline constexpr DWORD SS_LEFT = 0x00;
-inline constexpr DWORD SS_ICON = 0x03;
-inline constexpr DWORD SS_NOPREFIX = 0x80;
-
 // Version block values.
 inline constexpr DWORD VS_FFI_FILEFLAGSMASK = 0x3F;
 inline constexpr DWORD VOS__WINDOWS32 = 4;

@@ -13,11 +13,6 @@
 namespace {
 
 constexpr DWORD kStaticTypeMask = 0x1F;
-constexpr DWORD SS_LEFT = 0;
-constexpr DWORD SS_CENTER = 1;
-constexpr DWORD SS_RIGHT = 2;
-constexpr DWORD SS_ICON = 3;
-constexpr DWORD SS_NOPREFIX = 0x80;
 
 QString TextOf(HWND window) { return QString::fromUtf16(GetWindowTextPointer(window)); }
 

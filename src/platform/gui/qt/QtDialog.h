@@ -14,7 +14,6 @@ class CQtDialog final : public QDialog {
 public:
     CQtDialog(HWND dialog, QWidget* parent);
 
-    HWND Dialog() const { return m_dialog; }
     // The framework ended the dialog with `result`.
     void Finish(int result) { QDialog::done(result); }
 

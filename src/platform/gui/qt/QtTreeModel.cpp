@@ -223,8 +223,6 @@ void CQtTreeModel::OnControlDestroyed()
     beginResetModel();
     m_tree = nullptr;
     m_control = nullptr;
-    m_images.clear();
-    m_pixmaps.clear();
-    m_icons.clear();
+    LoadImages(nullptr);
     endResetModel();
 }

@@ -25,11 +25,6 @@ CString ToCString(const QString& text)
 
 constexpr UINT kButtonsMask = 0x0F;
 constexpr UINT kIconMask = 0xF0;
-constexpr UINT MB_ABORTRETRYIGNORE = 2;
-constexpr UINT MB_RETRYCANCEL = 5;
-constexpr int IDABORT = 3;
-constexpr int IDRETRY = 4;
-constexpr int IDIGNORE = 5;
 
 struct ButtonAnswer {
     QMessageBox::StandardButton button;
