@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sys/resource.h>
 
+#include "platform/framework/FrameWnd.h"
 #include "platform/gui/headless/HeadlessUserInterface.h"
 #include "platform/xmldom/XmlDom.h"
 #include "xmltree/XmlTreeView.h"
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
     const RECT area{0, 0, 640, 480};
     host.CreateEx(0, nullptr, u"host", WS_OVERLAPPED, area, nullptr, 0);
     auto* view = new CXmlTreeView;
-    view->CreateEx(0, nullptr, u"", AFX_WS_DEFAULT_VIEW, area, &host, 0xE900);
+    view->CreateEx(0, nullptr, u"", AFX_WS_DEFAULT_VIEW, area, &host, AFX_IDW_PANE_FIRST);
 
     const CString path = CString::FromUtf8(argv[1]);
     long afterFirst = 0;

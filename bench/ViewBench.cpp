@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app/TreePrinter.h"
+#include "platform/framework/FrameWnd.h"
 #include "platform/com/ComPtr.h"
 #include "platform/gui/headless/HeadlessUserInterface.h"
 #include "platform/xmldom/XmlDom.h"
@@ -48,7 +49,7 @@ public:
         const RECT area{0, 0, 640, 480};
         m_host.CreateEx(0, nullptr, u"host", WS_OVERLAPPED, area, nullptr, 0);
         m_view = new CXmlTreeView;
-        m_view->CreateEx(0, nullptr, u"", AFX_WS_DEFAULT_VIEW, area, &m_host, 0xE900);
+        m_view->CreateEx(0, nullptr, u"", AFX_WS_DEFAULT_VIEW, area, &m_host, AFX_IDW_PANE_FIRST);
     }
     ~ViewHarness() { m_host.DestroyWindow(); }
 

@@ -1,6 +1,7 @@
 #include "app/PrintMode.h"
 
 #include "app/TreePrinter.h"
+#include "platform/framework/FrameWnd.h"
 #include "platform/gui/headless/HeadlessUserInterface.h"
 #include "shell/TarnquillDoc.h"
 #include "shell/TarnquillView.h"
@@ -30,7 +31,7 @@ int RunPrintMode(const CString& path, int maxDepth, std::FILE* out, std::FILE* e
     } guard{host};
 
     auto* view = static_cast<CTarnquillView*>(RUNTIME_CLASS(CTarnquillView)->CreateObject());
-    if (!view || !view->CreateEx(0, nullptr, u"", AFX_WS_DEFAULT_VIEW, area, &host, 0xE900)) {
+    if (!view || !view->CreateEx(0, nullptr, u"", AFX_WS_DEFAULT_VIEW, area, &host, AFX_IDW_PANE_FIRST)) {
         std::fprintf(err, "tarnquill: could not make the tree view.\n");
         return 1;
     }

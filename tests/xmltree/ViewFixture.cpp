@@ -1,5 +1,6 @@
 #include "xmltree/ViewFixture.h"
 
+#include "platform/framework/FrameWnd.h"
 #include "platform/treectrl/CommCtrl.h"
 #include "support/TreeDump.h"
 #include "platform/xmldom/XmlDom.h"
@@ -27,7 +28,7 @@ void ViewFixture::SetUp()
     const RECT area{0, 0, 300, 300};
     ASSERT_TRUE(m_host.CreateEx(0, nullptr, u"host", WS_OVERLAPPED, area, nullptr, 0));
     m_view = new CXmlTreeView;
-    ASSERT_TRUE(m_view->CreateEx(0, nullptr, u"", AFX_WS_DEFAULT_VIEW, area, &m_host, 0xE900));
+    ASSERT_TRUE(m_view->CreateEx(0, nullptr, u"", AFX_WS_DEFAULT_VIEW, area, &m_host, AFX_IDW_PANE_FIRST));
 }
 
 void ViewFixture::TearDown() { m_host.DestroyWindow(); }
