@@ -42,8 +42,8 @@ HTREEITEM CQtTreeModel::ItemOf(const QModelIndex& index) const
 QModelIndex CQtTreeModel::IndexOf(HTREEITEM item) const
 {
     const CTreeControl* control = Control();
-    if (!control || !item || !control->IsItem(item)) return QModelIndex();
-    const int row = control->RowOf(item);
+    if (!control) return QModelIndex();
+    const int row = control->RowOf(item);  // -1 for null and for what is no item
     return row < 0 ? QModelIndex() : createIndex(row, 0, item);
 }
 
@@ -51,9 +51,7 @@ QModelIndex CQtTreeModel::index(int row, int column, const QModelIndex& parent) 
 {
     const CTreeControl* control = Control();
     if (!control || column != 0 || row < 0 || (parent.isValid() && parent.column() != 0)) return QModelIndex();
-    HTREEITEM parentItem = ItemOf(parent);
-    if (row >= control->ChildCount(parentItem)) return QModelIndex();
-    HTREEITEM item = control->ChildAt(parentItem, row);
+    HTREEITEM item = control->ChildAt(ItemOf(parent), row);  // null past the last child
     return item ? createIndex(row, 0, item) : QModelIndex();
 }
 
