@@ -8,6 +8,7 @@
 
 #include "platform/files/HelperProcess.h"
 #include "stream/FileStream.h"
+#include "support/OpenFile.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -45,11 +46,6 @@ bool operator==(const ReadStep& a, const ReadStep& b) { return a.result == b.res
 std::ostream& operator<<(std::ostream& out, const ReadStep& step)
 {
     return out << "{hr " << std::hex << step.result << std::dec << ", " << step.count << "}";
-}
-
-HANDLE OpenForWriting(const std::filesystem::path& path, DWORD access, DWORD share, DWORD disposition)
-{
-    return CreateFileW(WidePath(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 class FileStreamTest : public testing::Test {
@@ -247,7 +243,7 @@ TEST_F(FileStreamTest, HeldFileCannotBeOpenedForWritingHereOrInAnotherProcess)
             for (DWORD disposition : {CREATE_ALWAYS, TRUNCATE_EXISTING, OPEN_EXISTING, OPEN_ALWAYS}) {
                 SCOPED_TRACE(testing::Message() << "access " << std::hex << access << " share " << share
                                                 << " disposition " << disposition);
-                EXPECT_EQ(OpenForWriting(path, access, share, disposition), INVALID_HANDLE_VALUE);
+                EXPECT_EQ(OpenFile(path, access, share, disposition), INVALID_HANDLE_VALUE);
                 EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
                 EXPECT_EQ(OpenInOtherProcess(path, access, share, disposition), ERROR_SHARING_VIOLATION);
                 EXPECT_EQ(ReadAll(path), kTenBytes);
@@ -255,7 +251,7 @@ TEST_F(FileStreamTest, HeldFileCannotBeOpenedForWritingHereOrInAnotherProcess)
         }
     }
     // Readers that let others read are still welcome, here and elsewhere.
-    const HANDLE reader = OpenForWriting(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    const HANDLE reader = OpenFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     EXPECT_NE(reader, INVALID_HANDLE_VALUE);
     CloseHandle(reader);
     EXPECT_EQ(OpenInOtherProcess(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), ERROR_SUCCESS);
@@ -271,7 +267,7 @@ TEST_F(FileStreamTest, HeldFileCannotBeOpenedForWritingHereOrInAnotherProcess)
 
     // The last release closed the file.
     EXPECT_EQ(OpenInOtherProcess(path, GENERIC_WRITE, 0, OPEN_EXISTING), ERROR_SUCCESS);
-    const HANDLE writer = OpenForWriting(path, GENERIC_WRITE, 0, TRUNCATE_EXISTING);
+    const HANDLE writer = OpenFile(path, GENERIC_WRITE, 0, TRUNCATE_EXISTING);
     EXPECT_NE(writer, INVALID_HANDLE_VALUE);
     CloseHandle(writer);
     EXPECT_EQ(ReadAll(path), "");

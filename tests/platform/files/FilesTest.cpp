@@ -10,14 +10,10 @@
 #include <unistd.h>
 
 #include "platform/files/Files.h"
+#include "support/OpenFile.h"
 #include "support/TempDir.h"
 
 namespace {
-
-HANDLE Open(const std::filesystem::path& path, DWORD access, DWORD share, DWORD disposition)
-{
-    return CreateFileW(WidePath(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
 
 std::string Listing(const std::filesystem::path& folder)
 {
@@ -57,7 +53,7 @@ TEST_P(OpenErrorTest, RefusesWithTheCodeAndChangesNothing)
 {
     const OpenErrorCase& c = GetParam();
     const std::string before = Listing(m_folder.Path());
-    const HANDLE file = Open(m_folder.Path() / c.path, c.access, FILE_SHARE_READ, c.disposition);
+    const HANDLE file = OpenFile(m_folder.Path() / c.path, c.access, FILE_SHARE_READ, c.disposition);
     EXPECT_EQ(file, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), c.error);
     EXPECT_EQ(Listing(m_folder.Path()), before);
@@ -106,7 +102,7 @@ TEST(CreateFileW, UnreadableFileIsAccessDenied)
     TempDir folder;
     const auto file = folder.Write("secret.xml", "<a/>");
     std::filesystem::permissions(file, std::filesystem::perms::none);
-    EXPECT_EQ(Open(file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenFile(file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
@@ -115,7 +111,7 @@ TEST(CreateFileW, DispositionsCreateTruncateOrKeep)
     TempDir folder;
     const auto file = folder.Path() / "made.xml";
 
-    HANDLE handle = Open(file, GENERIC_WRITE, 0, CREATE_NEW);
+    HANDLE handle = OpenFile(file, GENERIC_WRITE, 0, CREATE_NEW);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     EXPECT_TRUE(WriteFile(handle, "<made/>", 7, &written, nullptr));
@@ -123,17 +119,17 @@ TEST(CreateFileW, DispositionsCreateTruncateOrKeep)
     CloseHandle(handle);
     EXPECT_EQ(ReadAll(file), "<made/>");
 
-    handle = Open(file, GENERIC_READ, 0, OPEN_ALWAYS);
+    handle = OpenFile(file, GENERIC_READ, 0, OPEN_ALWAYS);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     CloseHandle(handle);
     EXPECT_EQ(ReadAll(file), "<made/>");
 
-    handle = Open(file, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    handle = OpenFile(file, GENERIC_WRITE, 0, CREATE_ALWAYS);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     CloseHandle(handle);
     EXPECT_EQ(ReadAll(file), "");
 
-    handle = Open(folder.Path() / "fresh.xml", GENERIC_READ, 0, OPEN_ALWAYS);
+    handle = OpenFile(folder.Path() / "fresh.xml", GENERIC_READ, 0, OPEN_ALWAYS);
     EXPECT_NE(handle, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     CloseHandle(handle);
@@ -146,7 +142,7 @@ TEST(CreateFileW, FifoOpensWithoutAWriterAndThenReadsWhatComes)
     const auto fifo = folder.Path() / "pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // With no writer yet a blocking open would wait here for good.
-    const HANDLE reader = Open(fifo, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    const HANDLE reader = OpenFile(fifo, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE) << GetLastError();
 
     const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -165,7 +161,7 @@ TEST(CreateFileW, FifoOpensWithoutAWriterAndThenReadsWhatComes)
 TEST(ReadFile, ReadsOnceAtThePositionUntilTheEnd)
 {
     TempDir folder;
-    const HANDLE file = Open(folder.Write("ten.xml", "0123456789"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    const HANDLE file = OpenFile(folder.Write("ten.xml", "0123456789"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     char buffer[8] = {};
     DWORD read = 0;
     EXPECT_TRUE(ReadFile(file, buffer, 6, &read, nullptr));
@@ -182,10 +178,10 @@ TEST(ReadFile, FailuresReportTheCodeAndAZeroCount)
 {
     TempDir folder;
     const auto path = folder.Write("file.xml", "<a/>");
-    const HANDLE writeOnly = Open(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-    const HANDLE closed = Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    const HANDLE writeOnly = OpenFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    const HANDLE closed = OpenFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     ASSERT_TRUE(CloseHandle(closed));
-    const HANDLE reader = Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    const HANDLE reader = OpenFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     alignas(8) char overlapped[64] = {};
 
     struct Row {

@@ -3,12 +3,11 @@
 // failed read, or for a file that is not a regular file.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "platform/files/Files.h"
 #include "platform/files/ReadProgress.h"
-#include "platform/win/Unicode.h"
+#include "support/OpenFile.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -26,12 +25,6 @@ void Record(void* context, ULONGLONG position, ULONGLONG size)
     static_cast<std::vector<Report>*>(context)->push_back({position, size});
 }
 
-HANDLE OpenForReading(const std::string& path)
-{
-    return CreateFileW(Utf8ToUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 class ReadProgress : public testing::Test {
 protected:
     void TearDown() override { SetReadProgressListener(nullptr, nullptr); }
@@ -41,8 +34,8 @@ protected:
 
 TEST_F(ReadProgress, EachReadReportsTheIncreasingPositionAndTheFileSize)
 {
-    const auto path = m_folder.Write("ten.xml", "0123456789").string();
-    HANDLE file = OpenForReading(path);
+    const auto path = m_folder.Write("ten.xml", "0123456789");
+    HANDLE file = OpenFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     SetReadProgressListener(&Record, &m_reports);
     char buffer[4];
@@ -56,8 +49,8 @@ TEST_F(ReadProgress, EachReadReportsTheIncreasingPositionAndTheFileSize)
 
 TEST_F(ReadProgress, NothingIsReportedWithoutAListenerOrForAFailedRead)
 {
-    const auto path = m_folder.Write("ten.xml", "0123456789").string();
-    HANDLE file = OpenForReading(path);
+    const auto path = m_folder.Write("ten.xml", "0123456789");
+    HANDLE file = OpenFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     char buffer[4];
     DWORD read = 0;
@@ -74,7 +67,7 @@ TEST_F(ReadProgress, NothingIsReportedWithoutAListenerOrForAFailedRead)
 
 TEST_F(ReadProgress, AFileThatIsNotARegularFileReportsNothing)
 {
-    HANDLE file = OpenForReading("/dev/zero");
+    HANDLE file = OpenFile("/dev/zero", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no /dev/zero";
     SetReadProgressListener(&Record, &m_reports);
     char buffer[16];

@@ -6,6 +6,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/files/HelperProcess.h"
+#include "support/OpenFile.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -17,11 +18,6 @@ constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
 constexpr DWORD kShareRead = FILE_SHARE_READ;
 constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-HANDLE Open(const std::filesystem::path& path, DWORD access, DWORD share, DWORD disposition)
-{
-    return CreateFileW(WidePath(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
 
 struct ShareCase {
     const char* name;
@@ -50,10 +46,10 @@ protected:
 TEST_P(ShareModeTest, SecondOpenFollowsTheHeldHandlesShareMode)
 {
     const ShareCase& c = GetParam();
-    const HANDLE held = Open(m_file, c.heldAccess, c.heldShare, OPEN_EXISTING);
+    const HANDLE held = OpenFile(m_file, c.heldAccess, c.heldShare, OPEN_EXISTING);
     ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
 
-    const HANDLE second = Open(m_file, c.access, c.share, c.disposition);
+    const HANDLE second = OpenFile(m_file, c.access, c.share, c.disposition);
     if (c.allowed) {
         EXPECT_NE(second, INVALID_HANDLE_VALUE) << "error " << GetLastError();
         if (second != INVALID_HANDLE_VALUE) {
@@ -66,7 +62,7 @@ TEST_P(ShareModeTest, SecondOpenFollowsTheHeldHandlesShareMode)
     }
     EXPECT_TRUE(CloseHandle(held));
     // Once the holder is gone the file opens again, also for writing.
-    const HANDLE after = Open(m_file, kReadWrite, 0, OPEN_EXISTING);
+    const HANDLE after = OpenFile(m_file, kReadWrite, 0, OPEN_EXISTING);
     EXPECT_NE(after, INVALID_HANDLE_VALUE) << GetLastError();
     CloseHandle(after);
 }
@@ -104,8 +100,8 @@ TEST(ShareMode, CreateNewOnAHeldFileReportsThatItExists)
 {
     TempDir folder;
     const auto file = folder.Write("held.xml", kContent);
-    const HANDLE held = Open(file, kRead, kShareRead, OPEN_EXISTING);
-    EXPECT_EQ(Open(file, kWrite, kShareAll, CREATE_NEW), INVALID_HANDLE_VALUE);
+    const HANDLE held = OpenFile(file, kRead, kShareRead, OPEN_EXISTING);
+    EXPECT_EQ(OpenFile(file, kWrite, kShareAll, CREATE_NEW), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
     EXPECT_EQ(ReadAll(file), kContent);
     CloseHandle(held);
@@ -117,10 +113,10 @@ TEST(ShareMode, SameFileUnderAnotherNameIsTheSameFile)
     const auto file = folder.Write("held.xml", kContent);
     std::filesystem::create_hard_link(file, folder.Path() / "hard.xml");
     std::filesystem::create_symlink(file, folder.Path() / "soft.xml");
-    const HANDLE held = Open(folder.Path() / "hard.xml", kRead, kShareRead, OPEN_EXISTING);
+    const HANDLE held = OpenFile(folder.Path() / "hard.xml", kRead, kShareRead, OPEN_EXISTING);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     for (const char* name : {"held.xml", "hard.xml", "soft.xml"}) {
-        EXPECT_EQ(Open(folder.Path() / name, kWrite, kShareAll, CREATE_ALWAYS), INVALID_HANDLE_VALUE) << name;
+        EXPECT_EQ(OpenFile(folder.Path() / name, kWrite, kShareAll, CREATE_ALWAYS), INVALID_HANDLE_VALUE) << name;
         EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << name;
     }
     EXPECT_EQ(ReadAll(file), kContent);
@@ -131,7 +127,7 @@ TEST(ShareMode, AnotherProcessCannotWriteAFileHeldForSharedReading)
 {
     TempDir folder;
     const auto file = folder.Write("held.xml", kContent);
-    const HANDLE held = Open(file, kRead, kShareRead, OPEN_EXISTING);
+    const HANDLE held = OpenFile(file, kRead, kShareRead, OPEN_EXISTING);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
     for (DWORD disposition : {CREATE_ALWAYS, TRUNCATE_EXISTING, OPEN_EXISTING, OPEN_ALWAYS}) {
@@ -154,16 +150,16 @@ TEST(ShareMode, ThisProcessCannotWriteAFileAnotherProcessHoldsForSharedReading)
     ASSERT_EQ(holder.OpenError(), ERROR_SUCCESS);
 
     for (DWORD disposition : {CREATE_ALWAYS, TRUNCATE_EXISTING, OPEN_EXISTING}) {
-        EXPECT_EQ(Open(file, kWrite, kShareAll, disposition), INVALID_HANDLE_VALUE) << disposition;
+        EXPECT_EQ(OpenFile(file, kWrite, kShareAll, disposition), INVALID_HANDLE_VALUE) << disposition;
         EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << disposition;
         EXPECT_EQ(ReadAll(file), kContent) << disposition;
     }
-    const HANDLE reader = Open(file, kRead, kShareRead, OPEN_EXISTING);
+    const HANDLE reader = OpenFile(file, kRead, kShareRead, OPEN_EXISTING);
     EXPECT_NE(reader, INVALID_HANDLE_VALUE);
     CloseHandle(reader);
 
     holder.Finish();
-    const HANDLE writer = Open(file, kWrite, 0, TRUNCATE_EXISTING);
+    const HANDLE writer = OpenFile(file, kWrite, 0, TRUNCATE_EXISTING);
     EXPECT_NE(writer, INVALID_HANDLE_VALUE) << GetLastError();
     CloseHandle(writer);
     EXPECT_EQ(ReadAll(file), "");
@@ -175,9 +171,9 @@ TEST(ShareMode, OtherProcessWriterBlocksReadersThatDenyWriting)
     const auto file = folder.Write("held.xml", kContent);
     HolderProcess holder(file, kWrite, kShareAll, OPEN_EXISTING);
     ASSERT_EQ(holder.OpenError(), ERROR_SUCCESS);
-    EXPECT_EQ(Open(file, kRead, kShareRead, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenFile(file, kRead, kShareRead, OPEN_EXISTING), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-    const HANDLE sharingReader = Open(file, kRead, kShareAll, OPEN_EXISTING);
+    const HANDLE sharingReader = OpenFile(file, kRead, kShareAll, OPEN_EXISTING);
     EXPECT_NE(sharingReader, INVALID_HANDLE_VALUE);
     CloseHandle(sharingReader);
 }
@@ -188,8 +184,8 @@ TEST(ShareMode, WriteLockPassesToTheRemainingWriterOfThisProcess)
 {
     TempDir folder;
     const auto file = folder.Write("held.xml", kContent);
-    const HANDLE first = Open(file, kWrite, kShareAll, OPEN_EXISTING);
-    const HANDLE second = Open(file, kWrite, kShareAll, OPEN_EXISTING);
+    const HANDLE first = OpenFile(file, kWrite, kShareAll, OPEN_EXISTING);
+    const HANDLE second = OpenFile(file, kWrite, kShareAll, OPEN_EXISTING);
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
     ASSERT_NE(second, INVALID_HANDLE_VALUE);
     EXPECT_EQ(OpenInOtherProcess(file, kRead, kShareRead, OPEN_EXISTING), ERROR_SHARING_VIOLATION);
