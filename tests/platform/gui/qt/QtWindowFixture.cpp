@@ -26,15 +26,18 @@ void CollectModelFailures(QtMsgType type, const QMessageLogContext& context, con
     if (g_previousHandler) g_previousHandler(type, context, message);
 }
 
+// The command line the application and the user interface are made with; both may keep it, so it
+// lives as long as the test program.
+int g_argc = 1;
+char g_programName[] = "gui_qt_tests";
+char* g_argv[] = {g_programName, nullptr};
+
 void EnsureApplication()
 {
-    static int argc = 1;
-    static char name[] = "gui_qt_tests";
-    static char* argv[] = {name, nullptr};
     if (QApplication::instance()) return;
     // Offscreen unless the environment asks for a platform (e.g. xcb under xvfb-run).
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    new QApplication(argc, argv);  // lives for the whole test program
+    new QApplication(g_argc, g_argv);  // lives for the whole test program
     g_previousHandler = qInstallMessageHandler(CollectModelFailures);
 }
 
@@ -45,14 +48,11 @@ std::vector<std::string> g_failures;
 void QtWindow::SetUp()
 {
     EnsureApplication();
-    setenv("XDG_CONFIG_HOME", m_config.Path().c_str(), 1);
+    m_configHome.Set(m_config.Path().string());
     RegisterProgramResources();
     RegisterXmlDomClasses();
     InitTreeViewControl();
-    static int argc = 1;
-    static char name[] = "gui_qt_tests";
-    static char* argv[] = {name, nullptr};
-    m_ui = std::make_unique<CQtUserInterface>(argc, argv);
+    m_ui = std::make_unique<CQtUserInterface>(g_argc, g_argv);
     m_ui->SetFileDialogAnswerer([this](const FileDialogRequest&) -> std::optional<CString> {
         ++m_fileDialogs;
         if (m_answers.empty()) return std::nullopt;

@@ -17,6 +17,7 @@
 #include "platform/gui/qt/QtMainWindow.h"
 #include "platform/gui/qt/QtTreeView.h"
 #include "platform/gui/qt/QtUserInterface.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 class QtWindow : public testing::Test {
@@ -43,6 +44,9 @@ protected:
 
     std::unique_ptr<CQtUserInterface> m_ui;
     TempDir m_config;
+    // The settings go to m_config during the test; declared after it, so the old value is back
+    // before the folder goes.
+    ScopedEnvironment m_configHome{"XDG_CONFIG_HOME"};
     TempDir m_files;
     int m_fileDialogs = 0;
 
