@@ -84,17 +84,21 @@ HTREEITEM CTreeTestWindow::Next(HTREEITEM item, UINT relation) const
 
 UINT CTreeTestWindow::Count() const { return static_cast<UINT>(SendMessageW(m_tree, TVM_GETCOUNT, 0, 0)); }
 
-TVITEMW CTreeTestWindow::Get(HTREEITEM item, BOOL* ok, std::u16string* label) const
+TVITEMW CTreeTestWindow::Get(HTREEITEM item, std::u16string* label) const
 {
-    std::vector<WCHAR> buffer(1 << 18);
     TVITEMW fields{};
-    fields.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_STATE | TVIF_CHILDREN;
+    fields.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_STATE | TVIF_CHILDREN;
     fields.hItem = item;
     fields.stateMask = 0xFFFF;
-    fields.pszText = buffer.data();
-    fields.cchTextMax = static_cast<int>(buffer.size());
+    // Room for the longest label a test writes; only a call that wants the label pays for it.
+    std::vector<WCHAR> buffer;
+    if (label) {
+        buffer.assign(1 << 18, 0);
+        fields.mask |= TVIF_TEXT;
+        fields.pszText = buffer.data();
+        fields.cchTextMax = static_cast<int>(buffer.size());
+    }
     const BOOL result = static_cast<BOOL>(SendMessageW(m_tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&fields)));
-    if (ok) *ok = result;
     if (label) *label = result ? std::u16string(buffer.data()) : std::u16string();
     fields.pszText = nullptr;
     return fields;
@@ -103,7 +107,7 @@ TVITEMW CTreeTestWindow::Get(HTREEITEM item, BOOL* ok, std::u16string* label) co
 std::u16string CTreeTestWindow::Label(HTREEITEM item) const
 {
     std::u16string label;
-    Get(item, nullptr, &label);
+    Get(item, &label);
     return label;
 }
 

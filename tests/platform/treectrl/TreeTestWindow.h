@@ -44,8 +44,9 @@ public:
     BOOL Select(HTREEITEM item) const;
     HTREEITEM Next(HTREEITEM item, UINT relation) const;
     UINT Count() const;
-    // The item's fields by TVM_GETITEMW with every mask bit; FALSE in `ok` for an invalid item.
-    TVITEMW Get(HTREEITEM item, BOOL* ok = nullptr, std::u16string* label = nullptr) const;
+    // The item's fields by TVM_GETITEMW with every mask bit, the text only when `label` is given
+    // (then written there); for an invalid item the fields read stay zero and the label empty.
+    TVITEMW Get(HTREEITEM item, std::u16string* label = nullptr) const;
     std::u16string Label(HTREEITEM item) const;
     UINT State(HTREEITEM item) const;
     // The labels of the item's children walked by TVGN_CHILD and TVGN_NEXT, joined by spaces.
