@@ -3,8 +3,6 @@
 #include "platform/treectrl/TreeTestWindow.h"
 #include "support/TreeDump.h"
 
-#include "platform/win/Unicode.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,12 +37,8 @@ TEST_P(TreeControlInsertPosition, PlacesItemAmongSiblings)
     EXPECT_EQ(window.ChildLabels(parent), row.expected);
     EXPECT_EQ(window.Next(inserted, TVGN_PARENT), parent);
     // The links both ways agree: walking back from the last child gives the reverse order.
-    HTREEITEM last = window.Next(parent, TVGN_CHILD);
-    while (HTREEITEM next = window.Next(last, TVGN_NEXT)) last = next;
-    std::string backwards;
-    for (HTREEITEM item = last; item; item = window.Next(item, TVGN_PREVIOUS))
-        backwards = Utf16ToUtf8(window.Label(item)) + (backwards.empty() ? "" : " ") + backwards;
-    EXPECT_EQ(backwards, row.expected);
+    const std::vector<HTREEITEM> backwards = window.ChildrenBackwards(parent);
+    EXPECT_EQ(std::vector<HTREEITEM>(backwards.rbegin(), backwards.rend()), window.Children(parent));
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, TreeControlInsertPosition,

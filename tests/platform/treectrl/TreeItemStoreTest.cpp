@@ -161,20 +161,10 @@ TEST(TreeItemStore_Links, RandomInsertsAndDeletesKeepBothWalksAndTheRowsRight)
                 model.erase(at);
             }
             if (step % 100 != 99) continue;
-            std::vector<HTREEITEM> forwards;
-            for (HTREEITEM item = window.Next(parent, TVGN_CHILD); item; item = window.Next(item, TVGN_NEXT)) forwards.push_back(item);
-            ASSERT_EQ(forwards, std::vector<HTREEITEM>(model.begin(), model.end()));
-            std::vector<HTREEITEM> backwards;
-            if (!model.empty())
-                for (HTREEITEM item = model.back(); item; item = window.Next(item, TVGN_PREVIOUS)) backwards.push_back(item);
-            ASSERT_EQ(backwards, std::vector<HTREEITEM>(model.rbegin(), model.rend()));
-            const CTreeControl* control = TreeControlFromWindow(window.Tree());
-            ASSERT_EQ(control->ChildCount(parent), static_cast<int>(model.size()));
-            int row = 0;
-            for (HTREEITEM item : model) {
-                ASSERT_EQ(control->ChildAt(parent, row), item);
-                ASSERT_EQ(control->RowOf(item), row++);
-            }
+            const std::vector<HTREEITEM> expected(model.begin(), model.end());
+            ASSERT_EQ(window.Children(parent), expected);
+            ASSERT_EQ(window.ChildrenBackwards(parent), std::vector<HTREEITEM>(model.rbegin(), model.rend()));
+            ASSERT_TRUE(RowsAgree(*TreeControlFromWindow(window.Tree()), parent, expected));
         }
     }
 }

@@ -232,15 +232,9 @@ TEST(TreeObserver_ReadAccess, ChildAtAndRowOfAgreeWithTheSiblingListAfterDeletes
 
     auto check = [&](const char* stage) {
         SCOPED_TRACE(stage);
-        int row = 0;
-        for (HTREEITEM child = window.Next(parent, TVGN_CHILD); child; child = window.Next(child, TVGN_NEXT), ++row) {
-            if (control->ChildAt(parent, row) != child || control->RowOf(child) != row) {
-                ADD_FAILURE() << "row " << row;
-                return;
-            }
-        }
-        EXPECT_EQ(row, control->ChildCount(parent));
-        EXPECT_EQ(control->ChildAt(parent, row), nullptr);
+        const std::vector<HTREEITEM> children = window.Children(parent);
+        EXPECT_TRUE(RowsAgree(*control, parent, children));
+        EXPECT_EQ(control->ChildAt(parent, static_cast<int>(children.size())), nullptr);
         EXPECT_EQ(control->ChildAt(parent, -1), nullptr);
     };
     check("built");

@@ -1,5 +1,7 @@
 #include "platform/treectrl/TreeTestWindow.h"
 
+#include "platform/treectrl/TreeControl.h"
+
 #include "platform/win/Unicode.h"
 
 #include <gtest/gtest.h>
@@ -113,10 +115,27 @@ std::u16string CTreeTestWindow::Label(HTREEITEM item) const
 
 UINT CTreeTestWindow::State(HTREEITEM item) const { return Get(item).state; }
 
+std::vector<HTREEITEM> CTreeTestWindow::Children(HTREEITEM parent) const
+{
+    std::vector<HTREEITEM> children;
+    for (HTREEITEM child = Next(parent, TVGN_CHILD); child; child = Next(child, TVGN_NEXT)) children.push_back(child);
+    return children;
+}
+
+std::vector<HTREEITEM> CTreeTestWindow::ChildrenBackwards(HTREEITEM parent) const
+{
+    std::vector<HTREEITEM> children;
+    HTREEITEM last = Next(parent, TVGN_CHILD);
+    if (!last) return children;
+    while (HTREEITEM next = Next(last, TVGN_NEXT)) last = next;
+    for (HTREEITEM child = last; child; child = Next(child, TVGN_PREVIOUS)) children.push_back(child);
+    return children;
+}
+
 std::string CTreeTestWindow::ChildLabels(HTREEITEM parent) const
 {
     std::string labels;
-    for (HTREEITEM child = Next(parent, TVGN_CHILD); child; child = Next(child, TVGN_NEXT)) {
+    for (HTREEITEM child : Children(parent)) {
         if (!labels.empty()) labels += ' ';
         labels += Utf16ToUtf8(Label(child));
     }
@@ -136,4 +155,19 @@ std::vector<LPARAM> DeletedData(const std::vector<TreeNotification>& notificatio
     for (const TreeNotification& notification : notifications)
         if (notification.code == TVN_DELETEITEMW) data.push_back(notification.data);
     return data;
+}
+
+testing::AssertionResult RowsAgree(const CTreeControl& control, HTREEITEM parent,
+                                   const std::vector<HTREEITEM>& children)
+{
+    for (int row = 0; row < static_cast<int>(children.size()); ++row) {
+        if (const HTREEITEM atRow = control.ChildAt(parent, row); atRow != children[row])
+            return testing::AssertionFailure() << "row " << row << ": ChildAt gives " << atRow << ", the child there is "
+                                               << children[row];
+        if (const int rowOf = control.RowOf(children[row]); rowOf != row)
+            return testing::AssertionFailure() << "row " << row << ": RowOf gives " << rowOf;
+    }
+    if (const int count = control.ChildCount(parent); count != static_cast<int>(children.size()))
+        return testing::AssertionFailure() << "ChildCount gives " << count << " for " << children.size() << " children";
+    return testing::AssertionSuccess();
 }

@@ -4,6 +4,8 @@
 
 #include "platform/treectrl/CommCtrl.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +23,13 @@ struct TreeNotification {
 std::vector<UINT> Codes(const std::vector<TreeNotification>& notifications);
 // The data words of the TVN_DELETEITEMW notifications, in order.
 std::vector<LPARAM> DeletedData(const std::vector<TreeNotification>& notifications);
+
+class CTreeControl;
+// Whether the control's random access agrees with `children`, the parent's children in order:
+// ChildAt(parent, row) gives the child at each row, RowOf gives the row back, and ChildCount is
+// their number. A failure names the first row that differs.
+testing::AssertionResult RowsAgree(const CTreeControl& control, HTREEITEM parent,
+                                   const std::vector<HTREEITEM>& children);
 
 class CTreeTestWindow {
 public:
@@ -49,7 +58,11 @@ public:
     TVITEMW Get(HTREEITEM item, std::u16string* label = nullptr) const;
     std::u16string Label(HTREEITEM item) const;
     UINT State(HTREEITEM item) const;
-    // The labels of the item's children walked by TVGN_CHILD and TVGN_NEXT, joined by spaces.
+    // The item's children walked from the first by TVGN_CHILD and TVGN_NEXT; empty when it has none.
+    std::vector<HTREEITEM> Children(HTREEITEM parent) const;
+    // The item's children walked from the last (found by TVGN_NEXT) back by TVGN_PREVIOUS.
+    std::vector<HTREEITEM> ChildrenBackwards(HTREEITEM parent) const;
+    // The labels of Children(parent), joined by spaces.
     std::string ChildLabels(HTREEITEM parent) const;
 
     // What the parent has received, in order; and a hook run inside each notification whose
