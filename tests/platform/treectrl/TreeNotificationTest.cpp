@@ -56,21 +56,14 @@ TEST(TreeControl_Delete, RootOrNullRemovesEveryItemWithOneNotificationEach)
 
 TEST(TreeControl_Delete, DestroyingTheWindowReportsEveryItem)
 {
-    std::vector<LPARAM> reported;
-    {
-        CTreeTestWindow window;
-        const HTREEITEM a = window.Insert(TVI_ROOT, u"a", 1);
-        window.Insert(a, u"b", 2);
-        window.Insert(TVI_ROOT, u"c", 3);
-        window.onNotify = [&](const NMTREEVIEWW& notification) {
-            if (notification.hdr.code == TVN_DELETEITEMW) reported.push_back(notification.itemOld.lParam);
-            return LRESULT{0};
-        };
-        DestroyWindow(window.Tree());
-        EXPECT_FALSE(IsWindow(window.Tree()));
-        EXPECT_EQ(TreeControlFromWindow(window.Tree()), nullptr);
-    }
-    EXPECT_EQ(reported, (std::vector<LPARAM>{2, 1, 3}));
+    CTreeTestWindow window;
+    const HTREEITEM a = window.Insert(TVI_ROOT, u"a", 1);
+    window.Insert(a, u"b", 2);
+    window.Insert(TVI_ROOT, u"c", 3);
+    DestroyWindow(window.Tree());
+    EXPECT_FALSE(IsWindow(window.Tree()));
+    EXPECT_EQ(TreeControlFromWindow(window.Tree()), nullptr);
+    EXPECT_EQ(DeletedData(window.notifications), (std::vector<LPARAM>{2, 1, 3}));
 }
 
 TEST(TreeControl_Delete, RefusesChangesFromInsideItsNotification)
