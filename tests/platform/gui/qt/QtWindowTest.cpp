@@ -429,6 +429,37 @@ TEST_F(QtWindow, ScreenshotOfTheSampleExpandedAFewLevels)
             QCoreApplication::sendPostedEvents();
             QApplication::processEvents();
         }
+        // What the pictures show: the first book to its last row, the second one level deep.
+        EXPECT_EQ(ShownRows(view),
+                  "0 library\n"
+                  "  1 book\n"
+                  "    4 id\n"
+                  "      2 b1\n"
+                  "    4 lang\n"
+                  "      2 en\n"
+                  "    4 format\n"
+                  "      2 paperback\n"
+                  "    1 dc:title\n"
+                  "      2 The Tarn and the Quill\n"
+                  "    1 dc:creator\n"
+                  "      2 A. Reed\n"
+                  "    1 published\n"
+                  "      3 publisher\n"
+                  "        2 Quill & Tarn Press\n"
+                  "    5 #comment\n"
+                  "    1 note\n"
+                  "      3 #cdata-section\n"
+                  "    1 price\n"
+                  "      4 currency\n"
+                  "        2 EUR\n"
+                  "      2 12.50\n"
+                  "  1 book\n"
+                  "    4 id\n"
+                  "    4 format\n"
+                  "    1 dc:title\n"
+                  "    1 summary\n"
+                  "    3 render\n"
+                  "    1 empty\n");
         SaveScreenshot(window, "main-window");
         // The same in a dark palette: every colour but the images' comes from the palette.
         QPalette dark;
