@@ -1,25 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <ostream>
 #include <string>
 
 #include "platform/treectrl/ImageList.h"
 #include "platform/win/Gdi.h"
 #include "res/ResImages.h"
+#include "support/Hex.h"
 
 namespace {
 
 constexpr std::uint32_t kTransparent = 0;
 constexpr COLORREF kWhite = 0x00FFFFFF;
-
-std::string Hex(std::uint32_t argb)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", argb);
-    return text;
-}
 
 // A list and the bitmap it was filled from, freed at the end of each test.
 class ImageList : public testing::Test {

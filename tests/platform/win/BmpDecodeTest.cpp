@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -10,6 +9,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/ImageBytes.h"
 #include "res/ResImages.h"
+#include "support/Hex.h"
 
 namespace {
 
@@ -22,13 +22,6 @@ struct BitmapHolder {
     ~BitmapHolder() { DeleteObject(handle); }
 };
 
-std::string Hex(COLORREF colour)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%06X", colour);
-    return text;
-}
-
 TEST(BmpDecode, ResourceImagesHaveKnownSizesAndPixels)
 {
     BitmapHolder buttons(CreateBitmapFromBmpBytes(kBitmap128, kBitmap128Size));
@@ -38,20 +31,20 @@ TEST(BmpDecode, ResourceImagesHaveKnownSizesAndPixels)
     ASSERT_TRUE(GetBitmapSize(buttons.handle, &width, &height));
     EXPECT_EQ(width, 112);
     EXPECT_EQ(height, 16);
-    EXPECT_EQ(Hex(GetBitmapPixel(buttons.handle, 0, 0)), Hex(RGB(0xC0, 0xC0, 0xC0)));
-    EXPECT_EQ(Hex(GetBitmapPixel(buttons.handle, 2, 1)), Hex(RGB(0, 0, 0)));  // the New sheet's frame
-    EXPECT_EQ(Hex(GetBitmapPixel(buttons.handle, 3, 2)), Hex(RGB(0xFF, 0xFF, 0xFF)));
+    EXPECT_EQ(Hex(GetBitmapPixel(buttons.handle, 0, 0), 6), Hex(RGB(0xC0, 0xC0, 0xC0), 6));
+    EXPECT_EQ(Hex(GetBitmapPixel(buttons.handle, 2, 1), 6), Hex(RGB(0, 0, 0), 6));  // the New sheet's frame
+    EXPECT_EQ(Hex(GetBitmapPixel(buttons.handle, 3, 2), 6), Hex(RGB(0xFF, 0xFF, 0xFF), 6));
 
     BitmapHolder nodes(CreateBitmapFromBmpBytes(kBitmap130, kBitmap130Size));
     ASSERT_NE(nodes.handle, nullptr);
     ASSERT_TRUE(GetBitmapSize(nodes.handle, &width, &height));
     EXPECT_EQ(width, 96);
     EXPECT_EQ(height, 16);
-    EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 0, 0)), Hex(RGB(0xFF, 0xFF, 0xFF)));
-    EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 95, 15)), Hex(RGB(0xFF, 0xFF, 0xFF)));
-    EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 1, 2)), Hex(RGB(0, 0, 0)));        // image 0's frame
-    EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 2, 3)), Hex(RGB(0, 0, 0xFF)));     // its blue box
-    EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 18, 3)), Hex(RGB(0xFF, 0, 0xFF)));  // image 1's magenta
+    EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 0, 0), 6), Hex(RGB(0xFF, 0xFF, 0xFF), 6));
+    EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 95, 15), 6), Hex(RGB(0xFF, 0xFF, 0xFF), 6));
+    EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 1, 2), 6), Hex(RGB(0, 0, 0), 6));        // image 0's frame
+    EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 2, 3), 6), Hex(RGB(0, 0, 0xFF), 6));     // its blue box
+    EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 18, 3), 6), Hex(RGB(0xFF, 0, 0xFF), 6));  // image 1's magenta
 
     // Top row first in the ARGB copy, opaque, red in bits 16 to 23.
     const std::uint32_t* pixels = GetBitmapArgbPixels(nodes.handle, &width, &height);
@@ -88,7 +81,7 @@ TEST_P(BmpDecodeLayout, EveryPixelHasItsColour)
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < width; ++x) {
             const COLORREF expected = test::TestColour(layout.shape, x, y);
-            EXPECT_EQ(Hex(GetBitmapPixel(bitmap.handle, x, y)), Hex(expected)) << "at " << x << "," << y;
+            EXPECT_EQ(Hex(GetBitmapPixel(bitmap.handle, x, y), 6), Hex(expected, 6)) << "at " << x << "," << y;
             const std::uint32_t argb = 0xFF000000u | (GetRValue(expected) << 16) | (GetGValue(expected) << 8) | GetBValue(expected);
             EXPECT_EQ(pixels[y * width + x], argb) << "at " << x << "," << y;
         }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -10,6 +9,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/ImageBytes.h"
 #include "res/ResImages.h"
+#include "support/Hex.h"
 
 namespace {
 
@@ -20,13 +20,6 @@ struct IconHolder {
     explicit IconHolder(HICON icon) : handle(icon) {}
     ~IconHolder() { DestroyIcon(handle); }
 };
-
-std::string Hex(std::uint32_t argb)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", argb);
-    return text;
-}
 
 struct ChoiceCase {
     const char* name;
@@ -81,6 +74,16 @@ TEST(IcoDecode, ResourceIconHasMaskedCornersAndOpaqueColours)
     EXPECT_EQ(Hex(GetIconPixelArgb(large.handle, 3, 1)), Hex(0));
 }
 
+// The four pixels of a 2x2 icon as ARGB in hex: the top row left to right, then the bottom row.
+using HexPixels = std::vector<std::string>;
+HexPixels PixelsOf2x2(HICON icon)
+{
+    HexPixels pixels;
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}})
+        pixels.push_back(Hex(GetIconPixelArgb(icon, x, y)));
+    return pixels;
+}
+
 TEST(IcoDecode, ThirtyTwoBitAlphaWinsOverMask)
 {
     // Alpha 0 is transparent whatever the mask says; other alpha values are kept as they are.
@@ -88,10 +91,7 @@ TEST(IcoDecode, ThirtyTwoBitAlphaWinsOverMask)
     const Bytes withoutMask = test::MakeIco32(2, 2, argb, {});
     IconHolder icon(CreateIconFromIcoBytes(withoutMask.data(), withoutMask.size(), 0));
     ASSERT_NE(icon.handle, nullptr);
-    EXPECT_EQ(Hex(GetIconPixelArgb(icon.handle, 0, 0)), Hex(0xFF102030));
-    EXPECT_EQ(Hex(GetIconPixelArgb(icon.handle, 1, 0)), Hex(0x80405060));
-    EXPECT_EQ(Hex(GetIconPixelArgb(icon.handle, 0, 1)), Hex(0));
-    EXPECT_EQ(Hex(GetIconPixelArgb(icon.handle, 1, 1)), Hex(0x40A0B0C0));
+    EXPECT_EQ(PixelsOf2x2(icon.handle), (HexPixels{"0xFF102030", "0x80405060", "0x00000000", "0x40A0B0C0"}));
 }
 
 TEST(IcoDecode, ThirtyTwoBitWithoutAlphaUsesMask)
@@ -100,10 +100,7 @@ TEST(IcoDecode, ThirtyTwoBitWithoutAlphaUsesMask)
     const Bytes file = test::MakeIco32(2, 2, argb, {false, true, true, false});
     IconHolder icon(CreateIconFromIcoBytes(file.data(), file.size(), 0));
     ASSERT_NE(icon.handle, nullptr);
-    EXPECT_EQ(Hex(GetIconPixelArgb(icon.handle, 0, 0)), Hex(0xFF102030));
-    EXPECT_EQ(Hex(GetIconPixelArgb(icon.handle, 1, 0)), Hex(0));
-    EXPECT_EQ(Hex(GetIconPixelArgb(icon.handle, 0, 1)), Hex(0));
-    EXPECT_EQ(Hex(GetIconPixelArgb(icon.handle, 1, 1)), Hex(0xFFA0B0C0));
+    EXPECT_EQ(PixelsOf2x2(icon.handle), (HexPixels{"0xFF102030", "0x00000000", "0x00000000", "0xFFA0B0C0"}));
 
     // Without alpha and without a mask nothing says what is transparent.
     const Bytes bare = test::MakeIco32(2, 2, argb, {});
