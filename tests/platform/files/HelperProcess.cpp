@@ -1,5 +1,6 @@
 #include "platform/files/HelperProcess.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -33,8 +34,11 @@ int Spawn(std::vector<std::string> arguments, posix_spawn_file_actions_t* action
 int WaitFor(int pid)
 {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
+    pid_t waited = -1;
+    do waited = waitpid(pid, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    // A child that cannot be waited for counts as one that failed, as one killed by a signal does.
+    if (waited < 0) return 255;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
