@@ -1,5 +1,7 @@
 #include "platform/framework/TreeCtrl.h"
 
+#include <iterator>
+#include <string>
 #include <vector>
 
 HTREEITEM CTreeCtrl::InsertItem(UINT mask, LPCWSTR text, int image, int selectedImage, UINT state, UINT stateMask,
@@ -38,19 +40,25 @@ DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM item) const
 
 CString CTreeCtrl::GetItemText(HTREEITEM item) const
 {
-    // The control cuts a label to the buffer it is given: grow the buffer until the label fits.
-    std::vector<WCHAR> buffer(256);
+    // The control cuts a label to the buffer it is given. Nearly every label fits the first buffer,
+    // on the stack; a longer one is read again into a heap buffer four times larger until it fits.
+    WCHAR stackBuffer[256];
+    std::vector<WCHAR> heapBuffer;
+    WCHAR* buffer = stackBuffer;
+    std::size_t size = std::size(stackBuffer);
     for (;;) {
         TVITEMW fields{};
         fields.mask = TVIF_TEXT;
         fields.hItem = item;
-        fields.pszText = buffer.data();
-        fields.cchTextMax = static_cast<int>(buffer.size());
+        fields.pszText = buffer;
+        fields.cchTextMax = static_cast<int>(size);
         buffer[0] = u'\0';
         if (!SendMessageW(m_hWnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&fields))) return CString();
         const std::size_t length = std::char_traits<WCHAR>::length(fields.pszText);
-        if (length + 1 < buffer.size() || buffer.size() > (1u << 30)) return CString(fields.pszText, static_cast<int>(length));
-        buffer.resize(buffer.size() * 4);
+        if (length + 1 < size || size > (1u << 30)) return CString(fields.pszText, static_cast<int>(length));
+        heapBuffer.resize(size * 4);
+        buffer = heapBuffer.data();
+        size = heapBuffer.size();
     }
 }
 
