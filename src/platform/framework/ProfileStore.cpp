@@ -104,14 +104,28 @@ int CProfileStore::GetProfileInt(const CString& section, const CString& entry, i
 
 BOOL CProfileStore::WriteProfileString(const CString& section, const CString& entry, const WCHAR* value)
 {
-    if (!m_settings || section.IsEmpty() || entry.IsEmpty()) return FALSE;
+    try {
+        const ProfileEntry one{entry, value};
+        return WriteProfileStrings(section, std::span(&one, 1));
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+BOOL CProfileStore::WriteProfileStrings(const CString& section, std::span<const ProfileEntry> entries)
+{
+    if (!m_settings || section.IsEmpty()) return FALSE;
+    for (const ProfileEntry& entry : entries)
+        if (entry.name.IsEmpty()) return FALSE;
     try {
         // Checked first because QSettings keeps only the first error it meets: after a file that
         // read with a format error, a later failed write would go unreported.
         if (!m_settings->file->isWritable()) return FALSE;
-        const QString key = KeyOf(section, entry);
-        if (value) m_settings->file->setValue(key, ToQString(CString(value)));
-        else m_settings->file->remove(key);
+        for (const ProfileEntry& entry : entries) {
+            const QString key = KeyOf(section, entry.name);
+            if (entry.value) m_settings->file->setValue(key, ToQString(CString(entry.value)));
+            else m_settings->file->remove(key);
+        }
         return Commit();
     } catch (...) {
         return FALSE;

@@ -7,8 +7,15 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
 #include "platform/framework/String.h"
+
+// One entry of a batch write: its name and its new text, or a null `value` to remove it.
+struct ProfileEntry {
+    CString name;
+    const WCHAR* value;
+};
 
 class CProfileStore {
 public:
@@ -37,6 +44,9 @@ public:
     // Writes the entry and the file; a null `value` removes the entry. FALSE, and nothing changed,
     // when the store is closed, a name is empty, or the file cannot be written.
     BOOL WriteProfileString(const CString& section, const CString& entry, const WCHAR* value);
+    // Writes or removes every entry of `entries` in `section`, then the file once. FALSE, and none
+    // of them changed, when the store is closed, a name is empty, or the file cannot be written.
+    BOOL WriteProfileStrings(const CString& section, std::span<const ProfileEntry> entries);
     BOOL WriteProfileInt(const CString& section, const CString& entry, int value);
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/framework/RecentFileList.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QDir>
 #include <QFileInfo>
@@ -143,14 +144,19 @@ void CRecentFileList::ReadList(const CProfileStore& store)
 
 BOOL CRecentFileList::WriteList(CProfileStore& store) const
 {
-    BOOL written = TRUE;
-    for (int number = 1; number <= m_size; ++number) {
-        CString entry;
-        entry.Format(m_entryFormat, number);
-        const WCHAR* value = number <= GetCount() ? m_paths[static_cast<std::size_t>(number - 1)].GetString() : nullptr;
-        if (!store.WriteProfileString(m_section, entry, value)) written = FALSE;
+    try {
+        std::vector<ProfileEntry> entries;
+        entries.reserve(static_cast<std::size_t>(m_size));
+        for (int number = 1; number <= m_size; ++number) {
+            CString name;
+            name.Format(m_entryFormat, number);
+            const WCHAR* value = number <= GetCount() ? m_paths[static_cast<std::size_t>(number - 1)].GetString() : nullptr;
+            entries.push_back({std::move(name), value});
+        }
+        return store.WriteProfileStrings(m_section, entries);
+    } catch (...) {
+        return FALSE;
     }
-    return written;
 }
 
 void CRecentFileList::UpdateMenu(HMENU menu) const

@@ -39,7 +39,8 @@ public:
     // empty, relative, overlong or repeat an earlier one are skipped; entries beyond the size are
     // not read.
     void ReadList(const CProfileStore& store);
-    // Writes entries 1..GetSize(), removing those past GetCount(). FALSE when a write fails.
+    // Writes entries 1..GetSize(), removing those past GetCount(), in one write of the settings
+    // file. FALSE, and every entry left as it was, when the write fails.
     BOOL WriteList(CProfileStore& store) const;
 
     // Shows the list in `menu` (searched at any depth) where the items of this list stand, or the

@@ -22,6 +22,13 @@ protected:
     ProfileStore() { m_configHome.Set(ConfigFolder().string()); }
     std::filesystem::path ConfigFolder() const { return m_folder.Path() / "config"; }
     std::filesystem::path SettingsFile() const { return ConfigFolder() / kKey.ToUtf8() / "tarnquill.ini"; }
+    // The settings file and its folder made read-only: no write can reach the file.
+    void MakeSettingsReadOnly() const
+    {
+        std::filesystem::permissions(SettingsFile(), std::filesystem::perms::owner_read);
+        std::filesystem::permissions(SettingsFile().parent_path(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    }
 
     TempDir m_folder;
     ScopedEnvironment m_configHome{"XDG_CONFIG_HOME"};
@@ -209,15 +216,48 @@ TEST_F(ProfileStore, ReadOnlyFileKeepsTheOtherSettings)
         ASSERT_TRUE(store.WriteProfileString(u"Settings", u"Kept", u"yes"));
     }
     const std::string before = ReadAll(SettingsFile());
-    std::filesystem::permissions(SettingsFile(), std::filesystem::perms::owner_read);
-    std::filesystem::permissions(SettingsFile().parent_path(),
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    MakeSettingsReadOnly();
 
     CProfileStore store(kKey, kApp);
     EXPECT_FALSE(store.WriteProfileString(u"Recent File List", u"File1", u"/data/b.xml"));
     EXPECT_EQ(store.GetProfileString(u"Recent File List", u"File1", u"none"), u"/data/a.xml");
     EXPECT_EQ(ReadAll(SettingsFile()), before);
     EXPECT_EQ(CProfileStore(kKey, kApp).GetProfileString(u"Settings", u"Kept", u"none"), u"yes");
+}
+
+TEST_F(ProfileStore, BatchWithAnEmptyNameChangesNothing)
+{
+    CProfileStore store(kKey, kApp);
+    ASSERT_TRUE(store.WriteProfileString(u"S", u"A", u"kept"));
+    const ProfileEntry batch[] = {{u"A", u"changed"}, {u"B", u"added"}, {CString(), u"v"}};
+    EXPECT_FALSE(store.WriteProfileStrings(u"S", batch));
+    EXPECT_FALSE(store.WriteProfileStrings(CString(), batch));
+    EXPECT_EQ(store.GetProfileString(u"S", u"A", u"none"), u"kept");
+    EXPECT_EQ(store.GetProfileString(u"S", u"B", u"none"), u"none");
+}
+
+TEST_F(ProfileStore, ReadOnlyFileRefusesTheWholeBatch)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+    {
+        CProfileStore store(kKey, kApp);
+        const ProfileEntry entries[] = {{u"File1", u"/data/a.xml"}, {u"File2", u"/data/b.xml"}};
+        ASSERT_TRUE(store.WriteProfileStrings(u"Recent File List", entries));
+    }
+    const std::string before = ReadAll(SettingsFile());
+    MakeSettingsReadOnly();
+
+    CProfileStore store(kKey, kApp);
+    const ProfileEntry batch[] = {{u"File1", u"/data/c.xml"}, {u"File2", nullptr}, {u"File3", u"/data/a.xml"}};
+    EXPECT_FALSE(store.WriteProfileStrings(u"Recent File List", batch));
+    EXPECT_EQ(ReadAll(SettingsFile()), before);
+    // Neither the store nor the file took any part of the batch.
+    CProfileStore restarted(kKey, kApp);
+    for (const CProfileStore* reader : {&store, &restarted}) {
+        EXPECT_EQ(reader->GetProfileString(u"Recent File List", u"File1", u"none"), u"/data/a.xml");
+        EXPECT_EQ(reader->GetProfileString(u"Recent File List", u"File2", u"none"), u"/data/b.xml");
+        EXPECT_EQ(reader->GetProfileString(u"Recent File List", u"File3", u"none"), u"none");
+    }
 }
 
 struct CommandLineCase {
