@@ -130,14 +130,6 @@ protected:                                           \
          return TRUE;                                                                             \
      }},
 
-// Any message: LRESULT handler(WPARAM, LPARAM).
-#define ON_MESSAGE(message, memberFunction)                                                               \
-    {static_cast<UINT>(message), 0, 0, 0,                                                                 \
-     [](CCmdTarget& target, UINT, WPARAM wParam, LPARAM lParam, LRESULT* result) -> BOOL {               \
-         *result = static_cast<ThisClass&>(target).memberFunction(wParam, lParam);                        \
-         return TRUE;                                                                                     \
-     }},
-
 // Turns the wait cursor on, and off again when it goes.
 class CWaitCursor {
 public:

@@ -25,9 +25,6 @@ public:
     // they are visible, or else on the screen's work area; kept within the work area.
     void CenterWindow(CWnd* reference = nullptr);
 
-    UINT GetTemplateId() const { return m_nIDTemplate; }
-    CWnd* GetParentWindow() const { return m_pParentWnd; }
-
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 

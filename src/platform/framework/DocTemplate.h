@@ -55,8 +55,6 @@ public:
     void RemoveDocument(CDocument* document) override;
     void SetDefaultTitle(CDocument* document) override;
 
-    CDocument* GetOnlyDocument() const { return m_pOnlyDoc; }
-
 private:
     CDocument* m_pOnlyDoc = nullptr;
 };

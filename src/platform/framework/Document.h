@@ -23,7 +23,6 @@ public:
     const CString& GetPathName() const { return m_strPathName; }
     // Takes the path, titles the document after the file and adds it to the recent-file list.
     virtual void SetPathName(const CString& path, BOOL addToRecentFiles = TRUE);
-    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
 
     virtual BOOL IsModified() { return m_bModified; }
     virtual void SetModifiedFlag(BOOL modified = TRUE) { m_bModified = modified; }

@@ -42,8 +42,6 @@ public:
     void SetActiveView(CView* view);
     CDocument* GetActiveDocument() const;
     CCommandBar* GetCommandBar() { return &m_commandBar; }
-    HACCEL GetAcceleratorTable() const { return m_hAccelTable; }
-    UINT GetResourceId() const { return m_nIDHelp; }
 
     // TRUE when some target on the command's route handles it; the backend greys out the rest.
     BOOL IsCommandEnabled(UINT id);

@@ -21,13 +21,6 @@ BOOL CImageList::Create(UINT bitmapId, int cx, int grow, COLORREF mask)
     return list ? TRUE : FALSE;
 }
 
-BOOL CImageList::Create(int cx, int cy, UINT flags, int initial, int grow)
-{
-    if (m_hImageList) return FALSE;
-    m_hImageList = ImageList_Create(cx, cy, flags, initial, grow);
-    return m_hImageList ? TRUE : FALSE;
-}
-
 BOOL CImageList::DeleteImageList()
 {
     if (!m_hImageList) return FALSE;

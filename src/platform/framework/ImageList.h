@@ -18,9 +18,6 @@ public:
     // (CLR_NONE: no mask), growing by `grow`. FALSE, and nothing held, when a list is held already
     // or the resource is missing, undecodable, or narrower than cx.
     BOOL Create(UINT bitmapId, int cx, int grow, COLORREF mask);
-    // An empty list as ImageList_Create makes it. FALSE when a list is held already or the sizes
-    // are refused.
-    BOOL Create(int cx, int cy, UINT flags, int initial, int grow);
     // Destroys the list it holds and holds none. FALSE when it holds none.
     BOOL DeleteImageList();
     // Takes ownership of `list`. FALSE, and `list` stays the caller's, when it is null or a list
@@ -30,9 +27,6 @@ public:
     HIMAGELIST Detach();
     // The held list, or null.
     HIMAGELIST GetSafeHandle() const { return m_hImageList; }
-    operator HIMAGELIST() const { return m_hImageList; }
-    // The number of images; 0 when none is held.
-    int GetImageCount() const { return ImageList_GetImageCount(m_hImageList); }
 
     HIMAGELIST m_hImageList = nullptr;
 };

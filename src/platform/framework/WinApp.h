@@ -56,7 +56,6 @@ public:
     // Shows the recent-file list in the main frame's File menu.
     void UpdateRecentFileMenu();
     CRecentFileList* GetRecentFileList() const { return m_recentFiles.get(); }
-    const std::vector<CDocTemplate*>& GetDocTemplates() const { return m_templates; }
 
     void OnFileNew();
     void OnFileOpen();

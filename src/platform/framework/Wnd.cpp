@@ -136,8 +136,6 @@ CWnd* CWnd::GetParent() const { return FromHandlePermanent(::GetParent(m_hWnd));
 
 DWORD CWnd::GetStyle() const { return static_cast<DWORD>(GetWindowLongPtrW(m_hWnd, GWL_STYLE)); }
 
-DWORD CWnd::GetExStyle() const { return static_cast<DWORD>(GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE)); }
-
 BOOL CWnd::ShowWindow(int showCommand) { return ::ShowWindow(m_hWnd, showCommand); }
 
 void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }

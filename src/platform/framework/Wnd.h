@@ -18,7 +18,6 @@ public:
 
     HWND m_hWnd = nullptr;
 
-    HWND GetSafeHwnd() const { return m_hWnd; }
     // The object attached to `window`, or null when the framework made none for it.
     static CWnd* FromHandlePermanent(HWND window);
 
@@ -33,7 +32,6 @@ public:
     int MessageBox(LPCWSTR text, LPCWSTR caption = nullptr, UINT type = MB_OK) const;
     CWnd* GetParent() const;
     DWORD GetStyle() const;
-    DWORD GetExStyle() const;
     BOOL ShowWindow(int showCommand);
     void UpdateWindow();
     void SetWindowText(LPCWSTR text);

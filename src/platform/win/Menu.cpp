@@ -15,7 +15,6 @@ struct HMENU__ {
         bool hasText;
     };
     std::vector<Item> items;
-    bool isPopup = false;
 };
 
 struct HACCEL__ {
@@ -46,10 +45,9 @@ HMENU__* Live(HMENU menu)
     return found == Menus().end() ? nullptr : found->second.get();
 }
 
-HMENU MakeMenu(bool popup)
+HMENU MakeMenu()
 {
     auto record = std::make_unique<HMENU__>();
-    record->isPopup = popup;
     HMENU handle = record.get();
     Menus().emplace(handle, std::move(record));
     return handle;
@@ -95,9 +93,9 @@ HMENU__::Item MakeItem(UINT flags, UINT_PTR idOrPopup, LPCWSTR text)
 
 }  // namespace
 
-HMENU CreateMenu() { return MakeMenu(false); }
+HMENU CreateMenu() { return MakeMenu(); }
 
-HMENU CreatePopupMenu() { return MakeMenu(true); }
+HMENU CreatePopupMenu() { return MakeMenu(); }
 
 BOOL DestroyMenu(HMENU menu)
 {
@@ -143,15 +141,6 @@ BOOL InsertMenuW(HMENU menu, UINT item, UINT flags, UINT_PTR idOrPopup, LPCWSTR 
     return TRUE;
 }
 
-BOOL RemoveMenu(HMENU menu, UINT item, UINT flags)
-{
-    HMENU__* owner = nullptr;
-    std::size_t index = 0;
-    if (!FindItem(menu, item, flags, &owner, &index)) return FALSE;
-    owner->items.erase(owner->items.begin() + static_cast<std::ptrdiff_t>(index));
-    return TRUE;
-}
-
 BOOL DeleteMenu(HMENU menu, UINT item, UINT flags)
 {
     HMENU__* owner = nullptr;
@@ -161,14 +150,6 @@ BOOL DeleteMenu(HMENU menu, UINT item, UINT flags)
     const HMENU popup = (found->flags & MF_POPUP) ? found->popup : nullptr;
     owner->items.erase(owner->items.begin() + static_cast<std::ptrdiff_t>(index));
     if (popup) DestroyMenu(popup);
-    return TRUE;
-}
-
-BOOL ModifyMenuW(HMENU menu, UINT item, UINT flags, UINT_PTR idOrPopup, LPCWSTR text)
-{
-    HMENU__::Item* found = FindItem(menu, item, flags);
-    if (!found) return FALSE;
-    *found = MakeItem(flags, idOrPopup, text);
     return TRUE;
 }
 
@@ -206,15 +187,6 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags)
     return found ? found->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR) : static_cast<UINT>(-1);
 }
 
-UINT EnableMenuItem(HMENU menu, UINT item, UINT enable)
-{
-    HMENU__::Item* found = FindItem(menu, item, enable & MF_BYPOSITION);
-    if (!found) return static_cast<UINT>(-1);
-    const UINT previous = found->flags & (MF_GRAYED | MF_DISABLED);
-    found->flags = (found->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
-    return previous;
-}
-
 HACCEL CreateAcceleratorTableW(const ACCEL* entries, int count)
 {
     if (!entries || count <= 0) return nullptr;
@@ -227,29 +199,11 @@ HACCEL CreateAcceleratorTableW(const ACCEL* entries, int count)
 
 BOOL DestroyAcceleratorTable(HACCEL table) { return Tables().erase(table) ? TRUE : FALSE; }
 
-int CopyAcceleratorTableW(HACCEL table, ACCEL* entries, int count)
-{
-    auto found = Tables().find(table);
-    if (found == Tables().end()) return 0;
-    const auto& all = found->second->entries;
-    if (!entries) return static_cast<int>(all.size());
-    const int copied = count < static_cast<int>(all.size()) ? count : static_cast<int>(all.size());
-    for (int i = 0; i < copied; ++i) entries[i] = all[static_cast<std::size_t>(i)];
-    return copied;
-}
-
 void SetKeyboardModifiers(bool control, bool shift, bool alt)
 {
     t_control = control;
     t_shift = shift;
     t_alt = alt;
-}
-
-short GetKeyState(int virtualKey)
-{
-    const bool down = (virtualKey == VK_CONTROL && t_control) || (virtualKey == VK_SHIFT && t_shift) ||
-                      (virtualKey == VK_MENU && t_alt);
-    return down ? static_cast<short>(0x8000) : 0;
 }
 
 int TranslateAcceleratorW(HWND window, HACCEL table, const MSG* message)

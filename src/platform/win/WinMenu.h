@@ -25,11 +25,8 @@ BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
 // Inserts before the item named by `item` (a command id, or with MF_BYPOSITION a position;
 // a position past the end appends).
 BOOL InsertMenuW(HMENU menu, UINT item, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
-// Removes an item; DeleteMenu also destroys its pop-up. By command id, the first match at any depth.
+// Removes an item and destroys its pop-up, if it has one. By command id, the first match at any depth.
 BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
-BOOL RemoveMenu(HMENU menu, UINT item, UINT flags);
-// Changes an item's text, flags and id in place.
-BOOL ModifyMenuW(HMENU menu, UINT item, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
 // -1 for a handle that is not a live menu.
 int GetMenuItemCount(HMENU menu);
 // The command id at a position; (UINT)-1 for a pop-up or a position out of range, 0 for a separator.
@@ -39,8 +36,6 @@ HMENU GetSubMenu(HMENU menu, int position);
 LPCWSTR GetMenuTextPointer(HMENU menu, UINT item, UINT flags);
 // The item's flags (MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP, MF_SEPARATOR); (UINT)-1 when not found.
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
-// Returns the previous MF_GRAYED | MF_DISABLED flags, or (UINT)-1 when the item is not found.
-UINT EnableMenuItem(HMENU menu, UINT item, UINT enable);
 
 // Accelerators.
 inline constexpr BYTE FVIRTKEY = 0x01;
@@ -51,9 +46,6 @@ inline constexpr BYTE FALT = 0x10;
 inline constexpr int VK_BACK = 0x08;
 inline constexpr int VK_TAB = 0x09;
 inline constexpr int VK_RETURN = 0x0D;
-inline constexpr int VK_SHIFT = 0x10;
-inline constexpr int VK_CONTROL = 0x11;
-inline constexpr int VK_MENU = 0x12;
 inline constexpr int VK_ESCAPE = 0x1B;
 inline constexpr int VK_INSERT = 0x2D;
 inline constexpr int VK_DELETE = 0x2E;
@@ -80,14 +72,9 @@ using HACCEL = HACCEL__*;
 
 HACCEL CreateAcceleratorTableW(const ACCEL* entries, int count);
 BOOL DestroyAcceleratorTable(HACCEL table);
-// Copies up to `count` entries into `entries` and returns how many were copied; with null
-// `entries` returns how many the table holds.
-int CopyAcceleratorTableW(HACCEL table, ACCEL* entries, int count);
 
-// The modifier keys held down, as the backend reports them; GetKeyState reads them (the high bit
-// set while a key is down).
+// The modifier keys held down, as the backend reports them for the key press it translates.
 void SetKeyboardModifiers(bool control, bool shift, bool alt);
-short GetKeyState(int virtualKey);
 
 // For WM_KEYDOWN or WM_SYSKEYDOWN with a virtual-key code in wParam: when an entry matches the key
 // and exactly the modifiers held, sends WM_COMMAND (id, high word 1) to `window` and returns 1;
