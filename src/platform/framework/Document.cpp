@@ -20,13 +20,6 @@ namespace {
 
 constexpr UINT kErrorBox = MB_OK | MB_ICONEXCLAMATION;
 
-CString FileNameOf(const CString& path)
-{
-    const std::u16string& text = path.Str();
-    const std::size_t slash = text.find_last_of(u'/');
-    return CString(slash == std::u16string::npos ? text : text.substr(slash + 1));
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
@@ -39,6 +32,13 @@ CString AfxFileErrorText(const WCHAR* action, const CString& path, DWORD error)
     CString text;
     text.Format(u"Could not %s \u201C%s\u201D.\n\n%s", action, path.GetString(), FormatErrorMessage(error).c_str());
     return text;
+}
+
+CString AfxGetFileName(const CString& path)
+{
+    const std::u16string& text = path.Str();
+    const std::size_t slash = text.find_last_of(u'/');
+    return CString(slash == std::u16string::npos ? text : text.substr(slash + 1));
 }
 
 CDocument::~CDocument()
@@ -58,7 +58,7 @@ void CDocument::SetTitle(const CString& title)
 void CDocument::SetPathName(const CString& path, BOOL addToRecentFiles)
 {
     m_strPathName = path;
-    SetTitle(FileNameOf(path));
+    SetTitle(AfxGetFileName(path));
     if (addToRecentFiles) {
         if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
     }

@@ -75,3 +75,5 @@ private:
 
 // The framework's messages about files, phrased for people: what failed, on which file, and why.
 CString AfxFileErrorText(const WCHAR* action, const CString& path, DWORD error);
+// The part of `path` after its last '/': the whole path when it has none, empty when it ends in one.
+CString AfxGetFileName(const CString& path);

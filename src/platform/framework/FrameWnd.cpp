@@ -15,9 +15,12 @@ END_MESSAGE_MAP()
 
 namespace {
 
-void TellUserInterface(HWND frame)
+// The frame's title in its resource string: the text before the first line break.
+CString FrameTitle(UINT resourceId)
 {
-    if (IUserInterface* userInterface = AfxGetUserInterface()) userInterface->OnFrameChanged(frame);
+    const CString text = AfxLoadString(resourceId);
+    const std::size_t end = text.Str().find(u'\n');
+    return end == std::u16string::npos ? text : CString(text.Str().substr(0, end));
 }
 
 }  // namespace
@@ -30,14 +33,11 @@ CFrameWnd::~CFrameWnd()
 BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context)
 {
     m_nIDHelp = resourceId;
-    CString title = AfxLoadString(resourceId);
-    const std::size_t end = title.Str().find(u'\n');
-    if (end != std::u16string::npos) title = CString(title.Str().substr(0, end));
     const RECT area{0, 0, 800, 600};
-    if (!CreateEx(0, nullptr, title, style, area, parent, 0, context)) return FALSE;
+    if (!CreateEx(0, nullptr, FrameTitle(resourceId), style, area, parent, 0, context)) return FALSE;
     if (const AcceleratorTemplate* accelerators = AfxLoadAcceleratorTemplate(resourceId))
         m_hAccelTable = CreateAcceleratorTableW(accelerators->entries, static_cast<int>(accelerators->count));
-    TellUserInterface(m_hWnd);
+    AfxNotifyFrameChanged(m_hWnd);
     return TRUE;
 }
 
@@ -69,7 +69,7 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id)
 void CFrameWnd::SetActiveView(CView* view)
 {
     m_pViewActive = view;
-    TellUserInterface(m_hWnd);
+    AfxNotifyFrameChanged(m_hWnd);
 }
 
 CDocument* CFrameWnd::GetActiveDocument() const { return m_pViewActive ? m_pViewActive->GetDocument() : nullptr; }
@@ -102,18 +102,16 @@ void CFrameWnd::InitialUpdateFrame(CDocument* document, BOOL makeVisible)
     if (!m_pViewActive && first) SetActiveView(first);
     OnUpdateFrameTitle(TRUE);
     if (makeVisible) ShowWindow(SW_SHOW);
-    TellUserInterface(m_hWnd);
+    AfxNotifyFrameChanged(m_hWnd);
 }
 
 void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle)
 {
-    CString title = AfxLoadString(m_nIDHelp);
-    const std::size_t end = title.Str().find(u'\n');
-    if (end != std::u16string::npos) title = CString(title.Str().substr(0, end));
+    CString title = FrameTitle(m_nIDHelp);
     CDocument* document = GetActiveDocument();
     if (addToTitle && document && !document->GetTitle().IsEmpty()) title = document->GetTitle() + CString(u" - ") + title;
     SetWindowText(title);
-    TellUserInterface(m_hWnd);
+    AfxNotifyFrameChanged(m_hWnd);
 }
 
 void CFrameWnd::OnClose()

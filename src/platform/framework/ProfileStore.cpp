@@ -6,16 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/framework/QtText.h"
+
 struct CProfileStore::Settings {
     QString filePath;
     std::unique_ptr<QSettings> file;
 };
 
 namespace {
-
-QString ToQString(const CString& text) { return QString::fromUtf16(text.Str().data(), text.GetLength()); }
-
-CString FromQString(const QString& text) { return CString(text.toStdU16String()); }
 
 // QSettings reads '/' and '\\' in a key as group separators; escaping them (and the escape
 // character itself) keeps every section and entry name a single literal key part.

@@ -8,16 +8,13 @@
 #include <QString>
 
 #include "platform/framework/ProfileStore.h"
+#include "platform/framework/QtText.h"
 
 namespace {
 
 constexpr WCHAR kPlaceholderText[] = u"Recent File";
 constexpr char16_t kEllipsis = u'\u2026';
 constexpr char16_t kReplacement = u'\uFFFD';
-
-QString ToQString(const CString& text) { return QString::fromUtf16(text.Str().data(), text.GetLength()); }
-
-CString FromQString(const QString& text) { return CString(text.toStdU16String()); }
 
 bool IsAcceptablePath(const CString& path)
 {

@@ -99,7 +99,7 @@ void AfxRegisterResources(const ResourceEntry* entries, std::size_t count);
 void AfxClearResources();
 // The entry, or null. Language 0 matches any language.
 const ResourceEntry* AfxFindResource(WORD type, UINT id, WORD language = kLanguageEnglishUnitedStates);
-// Every entry of a type, in the order they were registered.
+// How many entries of a type are registered.
 std::size_t AfxCountResources(WORD type);
 
 // Typed look-ups; null (or empty) when there is no such resource.

@@ -23,6 +23,11 @@ int AfxShowMessageBox(HWND owner, const CString& text, const CString& caption, U
     return g_userInterface ? g_userInterface->ShowMessageBox(owner, text, caption, type) : IDOK;
 }
 
+void AfxNotifyFrameChanged(HWND frame)
+{
+    if (g_userInterface) g_userInterface->OnFrameChanged(frame);
+}
+
 int AfxDoWaitCursor(int delta)
 {
     const int before = g_waitCursorCount;

@@ -50,3 +50,5 @@ IUserInterface* AfxSetUserInterface(IUserInterface* userInterface);
 
 // Shows a message box through the backend; IDOK at once when none is installed.
 int AfxShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT type);
+// Tells the backend, when one is installed, that the frame's look changed.
+void AfxNotifyFrameChanged(HWND frame);

@@ -127,7 +127,7 @@ void CWinApp::UpdateRecentFileMenu()
     auto* frame = DYNAMIC_DOWNCAST(CFrameWnd, m_pMainWnd);
     if (!frame || !m_recentFiles) return;
     m_recentFiles->UpdateMenu(frame->GetCommandBar()->GetMenu());
-    if (IUserInterface* userInterface = AfxGetUserInterface()) userInterface->OnFrameChanged(frame->m_hWnd);
+    AfxNotifyFrameChanged(frame->m_hWnd);
 }
 
 BOOL CWinApp::DoPromptFileName(CString& path, const CString& title, BOOL openFileDialog, CDocTemplate* docTemplate)
@@ -195,13 +195,8 @@ int AfxWinMain(const std::vector<CString>& arguments)
     app->m_arguments = arguments;
     if (!app->m_pszAppName) {
         // The default name: the program's file name.
-        CString name(u"tarnquill");
-        if (!arguments.empty() && !arguments[0].IsEmpty()) {
-            const std::u16string& path = arguments[0].Str();
-            const std::size_t slash = path.find_last_of(u'/');
-            name = CString(path.substr(slash == std::u16string::npos ? 0 : slash + 1));
-        }
-        app->m_appName = name;
+        const bool named = !arguments.empty() && !arguments[0].IsEmpty();
+        app->m_appName = named ? AfxGetFileName(arguments[0]) : CString(u"tarnquill");
         app->m_pszAppName = app->m_appName.GetString();
     }
     if (!app->InitInstance()) {
