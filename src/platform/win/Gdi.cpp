@@ -7,17 +7,15 @@
 #include <unordered_set>
 #include <vector>
 
-struct GdiBitmap {
+struct GdiImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
 };
 
-struct GdiIcon {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-};
+// Kinds of their own, each with its own live set: a bitmap call refuses an icon and the reverse.
+struct GdiBitmap : GdiImage {};
+struct GdiIcon : GdiImage {};
 
 namespace {
 
@@ -30,20 +28,36 @@ constexpr std::size_t kIconEntrySize = 16;
 constexpr DWORD kBiRgb = 0;
 constexpr int kStandardIconSize = 32;
 
-std::unordered_set<const GdiBitmap*>& LiveBitmaps()
+template <class Image>
+std::unordered_set<const Image*>& Live()
 {
-    static std::unordered_set<const GdiBitmap*> live;
+    static std::unordered_set<const Image*> live;
     return live;
 }
 
-std::unordered_set<const GdiIcon*>& LiveIcons()
+template <class Image>
+bool IsLive(const Image* image)
 {
-    static std::unordered_set<const GdiIcon*> live;
-    return live;
+    return image && Live<Image>().contains(image);
 }
 
-bool IsLive(HBITMAP bitmap) { return bitmap && LiveBitmaps().contains(bitmap); }
-bool IsLive(HICON icon) { return icon && LiveIcons().contains(icon); }
+template <class Image>
+BOOL Free(Image* image)
+{
+    if (!IsLive(image)) return FALSE;
+    Live<Image>().erase(image);
+    delete image;
+    return TRUE;
+}
+
+template <class Image>
+BOOL GetSize(const Image* image, int* width, int* height)
+{
+    if (!IsLive(image)) return FALSE;
+    if (width) *width = image->width;
+    if (height) *height = image->height;
+    return TRUE;
+}
 
 // Callers check the bounds before reading.
 WORD ReadU16(Bytes bytes, std::size_t at) { return static_cast<WORD>(bytes[at] | (bytes[at + 1] << 8)); }
@@ -161,7 +175,7 @@ HBITMAP DecodeBmp(Bytes bytes)
     bitmap->height = layout.height;
     const Bytes palette = dib.subspan(layout.headerSize, layout.paletteCount * 4);
     if (!DecodeDibPixels(layout, palette, dib.subspan(bitsOffset), false, &bitmap->pixels)) return nullptr;
-    LiveBitmaps().insert(bitmap.get());
+    Live<GdiBitmap>().insert(bitmap.get());
     return bitmap.release();
 }
 
@@ -238,7 +252,7 @@ HICON DecodeIco(Bytes bytes, int desiredSize)
             }
         }
     }
-    LiveIcons().insert(icon.get());
+    Live<GdiIcon>().insert(icon.get());
     return icon.release();
 }
 
@@ -254,21 +268,9 @@ HBITMAP CreateBitmapFromBmpBytes(const void* data, std::size_t size)
     }
 }
 
-BOOL DeleteObject(HBITMAP bitmap)
-{
-    if (!IsLive(bitmap)) return FALSE;
-    LiveBitmaps().erase(bitmap);
-    delete bitmap;
-    return TRUE;
-}
+BOOL DeleteObject(HBITMAP bitmap) { return Free(bitmap); }
 
-BOOL GetBitmapSize(HBITMAP bitmap, int* width, int* height)
-{
-    if (!IsLive(bitmap)) return FALSE;
-    if (width) *width = bitmap->width;
-    if (height) *height = bitmap->height;
-    return TRUE;
-}
+BOOL GetBitmapSize(HBITMAP bitmap, int* width, int* height) { return GetSize(bitmap, width, height); }
 
 COLORREF GetBitmapPixel(HBITMAP bitmap, int x, int y)
 {
@@ -293,21 +295,9 @@ HICON CreateIconFromIcoBytes(const void* data, std::size_t size, int desiredSize
     }
 }
 
-BOOL DestroyIcon(HICON icon)
-{
-    if (!IsLive(icon)) return FALSE;
-    LiveIcons().erase(icon);
-    delete icon;
-    return TRUE;
-}
+BOOL DestroyIcon(HICON icon) { return Free(icon); }
 
-BOOL GetIconSize(HICON icon, int* width, int* height)
-{
-    if (!IsLive(icon)) return FALSE;
-    if (width) *width = icon->width;
-    if (height) *height = icon->height;
-    return TRUE;
-}
+BOOL GetIconSize(HICON icon, int* width, int* height) { return GetSize(icon, width, height); }
 
 std::uint32_t GetIconPixelArgb(HICON icon, int x, int y)
 {
@@ -321,4 +311,4 @@ const std::uint32_t* GetIconArgbPixels(HICON icon, int* width, int* height)
     return icon->pixels.data();
 }
 
-int GdiGetLiveObjectCount() { return static_cast<int>(LiveBitmaps().size() + LiveIcons().size()); }
+int GdiGetLiveObjectCount() { return static_cast<int>(Live<GdiBitmap>().size() + Live<GdiIcon>().size()); }
