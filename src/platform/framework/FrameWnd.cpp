@@ -99,10 +99,11 @@ void CFrameWnd::InitialUpdateFrame(CDocument* document, BOOL makeVisible)
             view->OnInitialUpdate();
         }
     }
-    if (!m_pViewActive && first) SetActiveView(first);
-    OnUpdateFrameTitle(TRUE);
+    // The user interface redraws the whole frame at each report: it hears of this one once, from
+    // the title update, when the active view, the visibility and the title are all in place.
+    if (!m_pViewActive && first) m_pViewActive = first;
     if (makeVisible) ShowWindow(SW_SHOW);
-    AfxNotifyFrameChanged(m_hWnd);
+    OnUpdateFrameTitle(TRUE);
 }
 
 void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle)

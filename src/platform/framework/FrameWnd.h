@@ -48,9 +48,11 @@ public:
     // Turns a key press into a command through the accelerator table; TRUE when it did.
     BOOL PreTranslateMessage(MSG* message);
 
-    // Runs the first-update hook of each view of `document`, makes the first one active, sets the
-    // title and shows the frame when asked.
+    // Runs the first-update hook of each view of `document`, makes the first one active, shows the
+    // frame when asked and sets the title, which tells the user interface once.
     void InitialUpdateFrame(CDocument* document, BOOL makeVisible);
+    // Sets the title (the active document's title first, with `addToTitle`) and tells the user
+    // interface; an override calls this one.
     virtual void OnUpdateFrameTitle(BOOL addToTitle);
 
     BOOL OnCmdMsg(UINT id, int code, void* extra) override;
