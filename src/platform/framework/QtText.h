@@ -1,5 +1,5 @@
-// Text between CString and Qt's QString, for the framework's own files that keep their data
-// through Qt Core (the settings, the recent-file list). The other layers do not include it.
+// Text between CString and Qt's QString: for the framework's files that keep their data through
+// Qt Core (the settings, the recent-file list) and for the Qt backend.
 #pragma once
 
 #include <QString>

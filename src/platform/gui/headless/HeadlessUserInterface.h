@@ -35,7 +35,7 @@ public:
     void QuitMessageLoop(int exitCode) override;
     RECT GetWorkArea() override { return m_workArea; }
     void GetDialogBaseUnits(const CString& fontName, int pointSize, int& width, int& height) override;
-    void OnFrameChanged(HWND frame) override { ++m_frameChanges; }
+    void OnFrameChanged(HWND) override {}
 
     // Every box shown so far, oldest first.
     const std::vector<MessageBoxRecord>& MessageBoxes() const { return m_messageBoxes; }
@@ -56,13 +56,10 @@ public:
 
     // What runs inside the message loop, before it ends by itself (when nothing quits it).
     void SetMessageLoopScript(std::function<void()> script) { m_loopScript = std::move(script); }
-    std::optional<int> QuitCode() const { return m_quitCode; }
 
     bool IsWaitCursorShown() const { return m_waitCursorShown; }
     // How many times the wait cursor came.
     int WaitCursorShowCount() const { return m_waitCursorShowCount; }
-    int FrameChangeCount() const { return m_frameChanges; }
-    void SetWorkArea(const RECT& area) { m_workArea = area; }
 
 private:
     IUserInterface* m_previous;
@@ -74,10 +71,9 @@ private:
     std::function<void(HWND)> m_modalScript;
     std::function<void()> m_loopScript;
     std::optional<int> m_quitCode;
-    RECT m_workArea{0, 0, 1024, 768};
+    const RECT m_workArea{0, 0, 1024, 768};
     int m_modalDialogs = 0;
     int m_lastDialogResult = 0;
-    int m_frameChanges = 0;
     bool m_waitCursorShown = false;
     int m_waitCursorShowCount = 0;
 };

@@ -10,18 +10,12 @@
 
 #include "platform/files/ReadProgress.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/QtText.h"
 #include "platform/gui/qt/QtDialog.h"
 #include "platform/gui/qt/QtMainWindow.h"
 #include "platform/win/WinMenu.h"
 
 namespace {
-
-QString ToQString(const CString& text) { return QString::fromUtf16(text.GetString(), text.GetLength()); }
-
-CString ToCString(const QString& text)
-{
-    return CString(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
-}
 
 constexpr UINT kButtonsMask = 0x0F;
 constexpr UINT kIconMask = 0xF0;
@@ -214,7 +208,7 @@ bool CQtUserInterface::ShowFileDialog(const FileDialogRequest& request, CString&
     else chosen = QFileDialog::getSaveFileName(owner, title, ToQString(request.initialPath), filter);
     if (waiting) QApplication::restoreOverrideCursor();
     if (chosen.isEmpty()) return false;
-    path = ToCString(chosen);
+    path = FromQString(chosen);
     return true;
 }
 
