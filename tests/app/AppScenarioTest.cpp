@@ -3,63 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 
-#include "app/TarnquillApp.h"
 #include "platform/files/Files.h"
 #include "platform/framework/Dialog.h"
 #include "platform/framework/RecentFileList.h"
 #include "platform/framework/Resources.h"
-#include "platform/gui/headless/HeadlessUserInterface.h"
+#include "platform/framework/WinApp.h"
 #include "platform/treectrl/CommCtrl.h"
 #include "platform/treectrl/ImageList.h"
 #include "platform/win/WinMenu.h"
-#include "platform/xmldom/XmlDom.h"
 #include "res/ProgramResources.h"
 #include "res/Resource.h"
 #include "shell/MainFrame.h"
 #include "shell/TarnquillDoc.h"
 #include "shell/TarnquillView.h"
+#include "support/AppDriver.h"
 #include "support/TempDir.h"
-#include "support/TreeDump.h"
 
 namespace {
 
 class AppScenario : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        setenv("XDG_CONFIG_HOME", m_config.Path().c_str(), 1);
-        RegisterProgramResources();
-        RegisterXmlDomClasses();
-        InitTreeViewControl();
-    }
-
-    // Runs the program's main routine with `files` on its command line; `whileRunning` runs
-    // inside the message loop, with the main frame, after which the window is closed.
-    int Run(std::vector<std::filesystem::path> files, const std::function<void(CMainFrame&)>& whileRunning)
-    {
-        CTarnquillApp app;
-        std::vector<CString> arguments{CString(u"/usr/bin/tarnquill")};
-        for (const auto& file : files) arguments.emplace_back(WidePath(file));
-        m_ui.SetMessageLoopScript([&] {
-            auto* frame = DYNAMIC_DOWNCAST(CMainFrame, AfxGetMainWnd());
-            ASSERT_NE(frame, nullptr);
-            whileRunning(*frame);
-            if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_CLOSE);
-        });
-        const int status = AfxWinMain(arguments);
-        return status;
-    }
-
     static void Command(CMainFrame& frame, UINT id) { frame.SendMessage(WM_COMMAND, id, 0); }
     static CTarnquillView* View(CMainFrame& frame) { return DYNAMIC_DOWNCAST(CTarnquillView, frame.GetActiveView()); }
-    static std::string Tree(CMainFrame& frame) { return DumpTree(View(frame)->m_hWnd); }
-    void OpenThroughDialog(CMainFrame& frame, const std::filesystem::path& path)
-    {
-        m_ui.QueueFileDialogAnswer(CString(WidePath(path)));
-        Command(frame, ID_FILE_OPEN);
-    }
     std::vector<std::string> RecentFiles() const
     {
         std::vector<std::string> paths;
@@ -68,20 +34,20 @@ protected:
         return paths;
     }
 
-    TempDir m_config;
     TempDir m_files;
-    CHeadlessUserInterface m_ui;
+    AppDriver m_app;
+    CHeadlessUserInterface& m_ui = m_app.UserInterface();
 };
 
 }  // namespace
 
 TEST_F(AppScenario, StartsWithAnUntitledDocumentAndAnEmptyTree)
 {
-    const int status = Run({}, [&](CMainFrame& frame) {
+    const int status = m_app.Run({}, [&](CMainFrame& frame) {
         EXPECT_TRUE(IsWindowVisible(frame.m_hWnd));
         EXPECT_EQ(frame.GetWindowText(), u"Untitled - Tarnquill");
         ASSERT_NE(View(frame), nullptr);
-        EXPECT_EQ(Tree(frame), "");
+        EXPECT_EQ(AppDriver::Tree(frame), "");
         EXPECT_NE(DYNAMIC_DOWNCAST(CTarnquillDoc, frame.GetActiveDocument()), nullptr);
         // The view's styles and its image list.
         EXPECT_EQ(View(frame)->GetStyle() & 0xF0FF00FF, 0x50800027u);
@@ -94,8 +60,8 @@ TEST_F(AppScenario, StartsWithAnUntitledDocumentAndAnEmptyTree)
 TEST_F(AppScenario, AFileOnTheCommandLineOpensAtStartUp)
 {
     const auto file = m_files.Write("start.xml", "<start><child/></start>");
-    Run({file}, [&](CMainFrame& frame) {
-        EXPECT_EQ(Tree(frame), "0 start\n  1 child\n");
+    m_app.Run({file}, [&](CMainFrame& frame) {
+        EXPECT_EQ(AppDriver::Tree(frame), "0 start\n  1 child\n");
         EXPECT_EQ(frame.GetWindowText(), u"start.xml - Tarnquill");
         EXPECT_EQ(RecentFiles(), std::vector<std::string>{file.string()});
     });
@@ -104,7 +70,7 @@ TEST_F(AppScenario, AFileOnTheCommandLineOpensAtStartUp)
 TEST_F(AppScenario, AFileThatCannotBeOpenedAtStartUpEndsTheProgramWithoutAWindow)
 {
     int shown = 0;
-    const int status = Run({m_files.Path() / "missing.xml"}, [&](CMainFrame&) { ++shown; });
+    const int status = m_app.Run({m_files.Path() / "missing.xml"}, [&](CMainFrame&) { ++shown; });
     EXPECT_NE(status, 0);
     EXPECT_EQ(shown, 0);
     ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
@@ -115,22 +81,22 @@ TEST_F(AppScenario, FileOpenShowsGoodFilesAndReportsBrokenAndMissingOnes)
 {
     const auto good = m_files.Write("good.xml", "<good a='1'><b/></good>");
     const auto broken = m_files.Write("broken.xml", "<broken>");
-    Run({}, [&](CMainFrame& frame) {
-        OpenThroughDialog(frame, good);
-        EXPECT_EQ(Tree(frame), "0 good\n  1 b\n");
+    m_app.Run({}, [&](CMainFrame& frame) {
+        m_app.OpenThroughDialog(frame, good);
+        EXPECT_EQ(AppDriver::Tree(frame), "0 good\n  1 b\n");
         ASSERT_EQ(m_ui.FileDialogs().size(), 1u);
         EXPECT_EQ(m_ui.FileDialogs()[0].kind, FileDialogKind::Open);
 
         // The framework cannot open it: its own message, and the tree keeps the last file.
-        OpenThroughDialog(frame, m_files.Path() / "missing.xml");
-        EXPECT_EQ(Tree(frame), "0 good\n  1 b\n");
+        m_app.OpenThroughDialog(frame, m_files.Path() / "missing.xml");
+        EXPECT_EQ(AppDriver::Tree(frame), "0 good\n  1 b\n");
         ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
         EXPECT_NE(m_ui.MessageBoxes()[0].text.ToUtf8().find("does not exist"), std::string::npos)
             << m_ui.MessageBoxes()[0].text.ToUtf8();
 
         // The parser's message, and an empty tree.
-        OpenThroughDialog(frame, broken);
-        EXPECT_EQ(Tree(frame), "");
+        m_app.OpenThroughDialog(frame, broken);
+        EXPECT_EQ(AppDriver::Tree(frame), "");
         ASSERT_EQ(m_ui.MessageBoxes().size(), 2u);
         EXPECT_EQ(m_ui.MessageBoxes()[1].caption, u"Error Loading XML");
 
@@ -144,20 +110,20 @@ TEST_F(AppScenario, FileOpenShowsGoodFilesAndReportsBrokenAndMissingOnes)
 TEST_F(AppScenario, NewKeepsTheTreeAndRenewsTheImageList)
 {
     const auto file = m_files.Write("kept.xml", "<kept><inner><leaf/></inner></kept>");
-    Run({file}, [&](CMainFrame& frame) {
+    m_app.Run({file}, [&](CMainFrame& frame) {
         CTarnquillView* view = View(frame);
         const int listsBefore = ImageList_GetLiveCount();
         Command(frame, ID_FILE_NEW);
         EXPECT_EQ(frame.GetWindowText(), u"Untitled - Tarnquill");
         EXPECT_EQ(frame.GetActiveDocument()->GetPathName(), u"");
-        EXPECT_EQ(Tree(frame), "0 kept\n  1 inner\n    1 <placeholder>\n");
+        EXPECT_EQ(AppDriver::Tree(frame), "0 kept\n  1 inner\n    1 <placeholder>\n");
         const auto list = reinterpret_cast<HIMAGELIST>(view->SendMessage(TVM_GETIMAGELIST, TVSIL_NORMAL));
         EXPECT_EQ(ImageList_GetImageCount(list), 6);
         EXPECT_EQ(ImageList_GetLiveCount(), listsBefore) << "the earlier list is destroyed before the next is made";
         // The items can still be expanded.
         const CTreeCtrl tree = view->GetTreeCtrl();
         tree.Expand(tree.GetChildItem(tree.GetRootItem()), TVE_EXPAND);
-        EXPECT_EQ(Tree(frame), "0 kept\n  1 inner\n    1 leaf\n");
+        EXPECT_EQ(AppDriver::Tree(frame), "0 kept\n  1 inner\n    1 leaf\n");
     });
 }
 
@@ -166,21 +132,19 @@ TEST_F(AppScenario, SavingNeverDamagesALoadedFileAndSaveAsMakesAnEmptyFile)
     const std::string content = "<keep>every byte</keep>";
     const auto loaded = m_files.Write("loaded.xml", content);
     const auto target = m_files.Path() / "new.xml";
-    Run({loaded}, [&](CMainFrame& frame) {
-        Command(frame, ID_FILE_SAVE);
+    m_app.Run({loaded}, [&](CMainFrame& frame) {
+        m_app.Save(frame);
         ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
         const std::string text = m_ui.MessageBoxes()[0].text.ToUtf8();
         EXPECT_NE(text.find("loaded.xml"), std::string::npos) << text;
         EXPECT_NE(text.find("in use"), std::string::npos) << text;
         EXPECT_EQ(ReadAll(loaded), content);
 
-        m_ui.QueueFileDialogAnswer(CString(WidePath(loaded)));
-        Command(frame, ID_FILE_SAVE_AS);
+        m_app.SaveAs(frame, loaded);
         EXPECT_EQ(m_ui.MessageBoxes().size(), 2u);
         EXPECT_EQ(ReadAll(loaded), content);
 
-        m_ui.QueueFileDialogAnswer(CString(WidePath(target)));
-        Command(frame, ID_FILE_SAVE_AS);
+        m_app.SaveAs(frame, target);
         EXPECT_EQ(m_ui.MessageBoxes().size(), 2u);
         EXPECT_TRUE(std::filesystem::exists(target));
         EXPECT_EQ(std::filesystem::file_size(target), 0u);
@@ -194,19 +158,19 @@ TEST_F(AppScenario, TheRecentFileListKeepsFourAcrossARestartAndDropsWhatNoLonger
     std::vector<std::filesystem::path> files;
     for (int i = 1; i <= 5; ++i)
         files.push_back(m_files.Write("f" + std::to_string(i) + ".xml", "<f" + std::to_string(i) + "/>"));
-    Run({}, [&](CMainFrame& frame) {
-        for (const auto& file : files) OpenThroughDialog(frame, file);
-        OpenThroughDialog(frame, files[3]);  // the same file again moves to the front
+    m_app.Run({}, [&](CMainFrame& frame) {
+        for (const auto& file : files) m_app.OpenThroughDialog(frame, file);
+        m_app.OpenThroughDialog(frame, files[3]);  // the same file again moves to the front
         EXPECT_EQ(RecentFiles(), (std::vector<std::string>{files[3].string(), files[4].string(), files[2].string(), files[1].string()}));
         HMENU menu = frame.GetCommandBar()->GetMenu();
         EXPECT_EQ(GetMenuState(menu, ID_FILE_MRU_FILE1, MF_BYCOMMAND) & MF_GRAYED, 0u);
         EXPECT_EQ(GetMenuState(menu, ID_FILE_MRU_FILE1 + 4, MF_BYCOMMAND), static_cast<UINT>(-1));
     });
     std::filesystem::remove(files[2]);
-    Run({}, [&](CMainFrame& frame) {
+    m_app.Run({}, [&](CMainFrame& frame) {
         EXPECT_EQ(RecentFiles(), (std::vector<std::string>{files[3].string(), files[4].string(), files[2].string(), files[1].string()}));
         Command(frame, ID_FILE_MRU_FILE1 + 1);
-        EXPECT_EQ(Tree(frame), "0 f5\n");
+        EXPECT_EQ(AppDriver::Tree(frame), "0 f5\n");
         Command(frame, ID_FILE_MRU_FILE1 + 2);  // f3 is gone: it leaves the list
         EXPECT_EQ(RecentFiles(), (std::vector<std::string>{files[4].string(), files[3].string(), files[1].string()}));
     });
@@ -214,7 +178,7 @@ TEST_F(AppScenario, TheRecentFileListKeepsFourAcrossARestartAndDropsWhatNoLonger
 
 TEST_F(AppScenario, AboutComesUpCentredFromItsTemplateAndClosesWithOk)
 {
-    Run({}, [&](CMainFrame& frame) {
+    m_app.Run({}, [&](CMainFrame& frame) {
         std::string caption;
         RECT dialogRect{};
         RECT frameRect{};
@@ -242,7 +206,7 @@ TEST_F(AppScenario, AboutComesUpCentredFromItsTemplateAndClosesWithOk)
 
 TEST_F(AppScenario, TheCommandBarHoldsElevenRecordsAndOnlyTheCloseButton)
 {
-    Run({}, [&](CMainFrame& frame) {
+    m_app.Run({}, [&](CMainFrame& frame) {
         const CCommandBar& bar = *frame.GetCommandBar();
         ASSERT_EQ(bar.GetButtons().size(), 11u);
         std::vector<int> ids;
@@ -265,7 +229,7 @@ TEST_F(AppScenario, TheCommandBarHoldsElevenRecordsAndOnlyTheCloseButton)
 
 TEST_F(AppScenario, AnAcceleratorReachesItsCommand)
 {
-    Run({}, [&](CMainFrame& frame) {
+    m_app.Run({}, [&](CMainFrame& frame) {
         SetKeyboardModifiers(true, false, false);
         MSG key{frame.m_hWnd, WM_KEYDOWN, 'O', 0};
         EXPECT_TRUE(frame.PreTranslateMessage(&key));
@@ -303,7 +267,7 @@ TEST_F(AppScenario, AFrameWhoseBaseCreationFailsGetsNoButtons)
     // Without the menu resource the framework's own creation step fails.
     static const ResourceEntry noMenu[] = {{RT_MENU, 128, kLanguageEnglishUnitedStates, nullptr, 0}};
     AfxRegisterResources(noMenu, 1);
-    const int status = Run({}, [](CMainFrame&) { ADD_FAILURE() << "no window may be shown"; });
+    const int status = m_app.Run({}, [](CMainFrame&) { ADD_FAILURE() << "no window may be shown"; });
     EXPECT_NE(status, 0);
     RegisterProgramResources();
 }
@@ -312,7 +276,7 @@ TEST_F(AppScenario, TheOpenHookNeedsTheActiveViewToBeATreeView)
 {
     const auto first = m_files.Write("first.xml", "<first/>");
     const auto second = m_files.Write("second.xml", "<second/>");
-    Run({first}, [&](CMainFrame& frame) {
+    m_app.Run({first}, [&](CMainFrame& frame) {
         CView* view = frame.GetActiveView();
         auto* document = DYNAMIC_DOWNCAST(CTarnquillDoc, frame.GetActiveDocument());
         ASSERT_NE(document, nullptr);
@@ -321,8 +285,8 @@ TEST_F(AppScenario, TheOpenHookNeedsTheActiveViewToBeATreeView)
         EXPECT_EQ(document->FindTreeView(), nullptr);
         EXPECT_TRUE(m_ui.MessageBoxes().empty());
         frame.SetActiveView(view);
-        EXPECT_EQ(Tree(frame), "0 first\n") << "the tree is unchanged";
+        EXPECT_EQ(AppDriver::Tree(frame), "0 first\n") << "the tree is unchanged";
         EXPECT_EQ(document->OnOpenDocument(CString(WidePath(second))), TRUE);
-        EXPECT_EQ(Tree(frame), "0 second\n");
+        EXPECT_EQ(AppDriver::Tree(frame), "0 second\n");
     });
 }

@@ -2,54 +2,21 @@
 // compared.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
 #include <sys/wait.h>
 
-#include "app/PrintMode.h"
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "app/TreePrinter.h"
-#include "platform/treectrl/CommCtrl.h"
-#include "platform/xmldom/XmlDom.h"
+#include "support/PrintCapture.h"
 #include "support/TempDir.h"
 
 namespace {
 
-struct PrintResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadBack(std::FILE* file)
-{
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-    std::fclose(file);
-    return text;
-}
-
 class PrintMode : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        RegisterXmlDomClasses();
-        InitTreeViewControl();
-    }
-
-    PrintResult Print(std::string_view xml, int depth = -1)
-    {
-        return PrintPath(m_folder.Write("input.xml", xml), depth);
-    }
-    PrintResult PrintPath(const std::filesystem::path& path, int depth = -1)
-    {
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
-        const int status = RunPrintMode(CString(WidePath(path)), depth, out, err);
-        return {status, ReadBack(out), ReadBack(err)};
-    }
+    PrintResult Print(std::string_view xml, int depth = -1) { return PrintFile(m_folder.Write("input.xml", xml), depth); }
 
     TempDir m_folder;
 };
@@ -119,7 +86,7 @@ TEST_F(PrintMode, AFailedLoadPrintsTheMessageOnStandardErrorAndNothingElse)
     EXPECT_NE(result.err.find(" on line 1, position "), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("\r\nReason: "), std::string::npos) << result.err;
 
-    const PrintResult missing = PrintPath(m_folder.Path() / "absent.xml");
+    const PrintResult missing = PrintFile(m_folder.Path() / "absent.xml");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "Could not open \u201C" + (m_folder.Path() / "absent.xml").string() +
@@ -135,33 +102,18 @@ std::string Nested(int depth)
     return xml;
 }
 
-// A sink that only counts: the indentation makes a deep document's whole output quadratic.
-std::FILE* CountingSink(std::size_t& count)
-{
-    cookie_io_functions_t functions{};
-    functions.write = [](void* cookie, const char*, std::size_t size) -> ssize_t {
-        *static_cast<std::size_t*>(cookie) += size;
-        return static_cast<ssize_t>(size);
-    };
-    return fopencookie(&count, "w", functions);
-}
-
 TEST_F(PrintMode, DeepDocumentsLoadAndPrintWithoutRecursion)
 {
     const PrintResult million = Print(Nested(1000000), 2);
     ASSERT_EQ(million.status, 0) << million.err.substr(0, 200);
     EXPECT_EQ(million.out, "0 d\n  1 d\n    1 d\n");
 
-    // Every level printed: line k holds 2k spaces, so the output is the sum of 2k + 4.
+    // Every level printed, counted rather than kept (the indentation makes a deep document's
+    // whole output quadratic): line k holds 2k spaces, so the output is the sum of 2k + 4.
     constexpr std::size_t kDepth = 20000;
-    std::size_t count = 0;
-    std::FILE* sink = CountingSink(count);
-    std::FILE* err = std::tmpfile();
-    const int status = RunPrintMode(CString(WidePath(m_folder.Write("deep.xml", Nested(kDepth)))), -1, sink, err);
-    std::fclose(sink);
-    const std::string errors = ReadBack(err);
-    EXPECT_EQ(status, 0) << errors;
-    EXPECT_EQ(count, kDepth * (kDepth - 1) + 4 * kDepth);
+    const CountedPrint printed = PrintCounting(m_folder.Write("deep.xml", Nested(kDepth)));
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(printed.bytes, kDepth * (kDepth - 1) + 4 * kDepth);
 }
 
 struct CommandCase {
