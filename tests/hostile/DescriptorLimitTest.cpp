@@ -6,21 +6,47 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+
 #include "HostileSupport.h"
 #include "app/ResourceLimits.h"
 #include "shell/MainFrame.h"
 
+namespace {
+
+struct rlimit OpenFileLimit()
+{
+    struct rlimit limit {};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    return limit;
+}
+
+// Lowers this process's soft limit on open files to `soft` (the hard limit, when that is lower);
+// what comes back puts the soft limit back at the hard one.
+std::function<void()> LowerOpenFileLimit(rlim_t soft)
+{
+    struct rlimit limit = OpenFileLimit();
+    limit.rlim_cur = std::min(limit.rlim_max, soft);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    return [hard = limit.rlim_max] {
+        struct rlimit raised = OpenFileLimit();
+        raised.rlim_cur = hard;
+        setrlimit(RLIMIT_NOFILE, &raised);
+    };
+}
+
+constexpr const char* kTooManyFiles = "Too many files are open. Close some programs or documents and try again.";
+
+}  // namespace
+
 TEST(DescriptorLimit, StartUpRaisesTheSoftLimitToTheHardOne)
 {
     const std::string answer = InChild("raise", [] {
-        struct rlimit limit {};
-        getrlimit(RLIMIT_NOFILE, &limit);
-        const rlim_t hard = limit.rlim_max;
-        limit.rlim_cur = std::min<rlim_t>(hard, 64);
-        setrlimit(RLIMIT_NOFILE, &limit);
+        const rlim_t hard = OpenFileLimit().rlim_max;
+        LowerOpenFileLimit(64);
         const unsigned long raised = RaiseOpenFileLimit();
-        getrlimit(RLIMIT_NOFILE, &limit);
-        return std::to_string(raised == limit.rlim_cur) + " " + std::to_string(limit.rlim_cur == hard);
+        const rlim_t soft = OpenFileLimit().rlim_cur;
+        return std::to_string(raised == soft) + " " + std::to_string(soft == hard);
     });
     EXPECT_EQ(answer, "1 1");
 }
@@ -30,10 +56,7 @@ TEST(DescriptorLimit, ThePrintModeSaysWhenNoDescriptorIsLeft)
     TempDir folder;
     const auto file = folder.Write("small.xml", "<small/>");
     const std::string answer = InChild("loads", [&] {
-        struct rlimit limit {};
-        getrlimit(RLIMIT_NOFILE, &limit);
-        limit.rlim_cur = 64;
-        setrlimit(RLIMIT_NOFILE, &limit);
+        LowerOpenFileLimit(64);
         // Each load keeps one descriptor; the 64 run out well within 200 loads.
         int loaded = 0;
         for (int i = 0; i < 200; ++i) {
@@ -46,8 +69,7 @@ TEST(DescriptorLimit, ThePrintModeSaysWhenNoDescriptorIsLeft)
         }
         return std::string("never ran out");
     });
-    EXPECT_EQ(answer, "1|1||" + ("Could not open \u201C" + file.string() +
-                                 "\u201D.\n\nToo many files are open. Close some programs or documents and try again.\n"));
+    EXPECT_EQ(answer, "1|1||" + OpenError(file, kTooManyFiles));
 }
 
 TEST(DescriptorLimit, TheWindowSaysWhenNoDescriptorIsLeftAndKeepsNoHalfTree)
@@ -55,18 +77,9 @@ TEST(DescriptorLimit, TheWindowSaysWhenNoDescriptorIsLeftAndKeepsNoHalfTree)
     TempDir folder;
     const auto file = folder.Write("small.xml", "<small><child/></small>");
     const std::string answer = InChild("window", [&] {
-        struct rlimit limit {};
-        getrlimit(RLIMIT_NOFILE, &limit);
-        limit.rlim_cur = 64;
-        setrlimit(RLIMIT_NOFILE, &limit);
-        std::string outcome = "never ran out";
         // The window closes with descriptors to spare again: the sanitizers' own checks need some.
-        const auto restore = [hard = limit.rlim_max] {
-            struct rlimit raised {};
-            getrlimit(RLIMIT_NOFILE, &raised);
-            raised.rlim_cur = hard;
-            setrlimit(RLIMIT_NOFILE, &raised);
-        };
+        const auto restore = LowerOpenFileLimit(64);
+        std::string outcome = "never ran out";
         AppDriver app;
         app.Run({}, [&](CMainFrame& frame) {
             for (int i = 0; i < 200; ++i) {
@@ -74,8 +87,9 @@ TEST(DescriptorLimit, TheWindowSaysWhenNoDescriptorIsLeftAndKeepsNoHalfTree)
                 const std::string tree = AppDriver::Tree(frame);
                 const std::vector<std::string> messages = app.Messages();
                 if (messages.empty() && tree == "0 small\n  1 child\n") continue;
+                // A message box's text has no line feed of its own at the end.
                 outcome = std::to_string(i > 20) + "|" + std::to_string(messages.size()) + "|" +
-                          (messages.empty() ? std::string() : messages.back()) + "|" + tree;
+                          (messages.empty() ? std::string() : messages.back() + "\n") + "|" + tree;
                 restore();
                 return;
             }
@@ -83,6 +97,5 @@ TEST(DescriptorLimit, TheWindowSaysWhenNoDescriptorIsLeftAndKeepsNoHalfTree)
         return outcome;
     });
     // The framework's own open fails first and says why; the last tree stays as it was.
-    EXPECT_EQ(answer, "1|1|Could not open \u201C" + file.string() +
-                          "\u201D.\n\nToo many files are open. Close some programs or documents and try again.|0 small\n  1 child\n");
+    EXPECT_EQ(answer, "1|1|" + OpenError(file, kTooManyFiles) + "|0 small\n  1 child\n");
 }

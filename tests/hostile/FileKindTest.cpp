@@ -105,11 +105,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, CutShort, testing::ValuesIn(kCutCases),
 
 namespace {
 
-std::string OpenError(const std::filesystem::path& path, const char* reason)
-{
-    return "Could not open \u201C" + path.string() + "\u201D.\n\n" + reason + "\n";
-}
-
 constexpr const char* kUnreadable =
     "Error 0xC00CE580 on line 1, position 1\r\nReason: The file could not be read (error 0x80004005).\n";
 

@@ -61,6 +61,11 @@ long PeakResidentKiB()
     return usage.ru_maxrss;
 }
 
+std::string OpenError(const std::filesystem::path& path, const char* reason)
+{
+    return "Could not open \u201C" + path.string() + "\u201D.\n\n" + reason + "\n";
+}
+
 bool MakeSparseFile(const std::filesystem::path& path, const std::string& head, std::uint64_t size,
                     const std::string& tail)
 {

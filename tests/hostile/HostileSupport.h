@@ -20,6 +20,10 @@ std::string InChild(const std::string& what, const std::function<std::string()>&
 // The peak resident set of this process so far, in KiB (getrusage's ru_maxrss).
 long PeakResidentKiB();
 
+// The message of the framework's open step when it cannot open `path`, as the print mode writes
+// it: "Could not open", the path in quotes, then `reason` in a paragraph of its own.
+std::string OpenError(const std::filesystem::path& path, const char* reason);
+
 // A sparse file of `size` bytes: `head`, a hole (which reads as NUL bytes), then `tail` at the
 // very end; false when the file system refuses.
 bool MakeSparseFile(const std::filesystem::path& path, const std::string& head, std::uint64_t size,
