@@ -60,13 +60,10 @@ MeasuredLoad MeasureLoad(const std::string& xml)
                std::to_string(result.code) + " " + result.reason;
     });
     MeasuredLoad measured;
-    std::size_t used = 0;
-    measured.growthKiB = std::stol(answer, &used);
-    const std::string rest = answer.substr(used + 1);
-    measured.succeeded = rest[0] == '1';
-    std::size_t codeEnd = 0;
-    measured.code = std::stol(rest.substr(2), &codeEnd);
-    measured.reason = rest.substr(2 + codeEnd + 1);
+    std::istringstream fields(answer);
+    fields >> measured.growthKiB >> measured.succeeded >> measured.code;
+    fields.ignore(1);
+    std::getline(fields, measured.reason);
     // The figures, for the log: what the file stands for and what its load cost.
     std::printf("[ figures  ] file %zu bytes, peak grew by %ld KiB, %s\n", xml.size(), measured.growthKiB,
                 measured.succeeded ? "loaded" : "refused");
@@ -164,44 +161,63 @@ TEST(Amplification_LargeEntity, EveryReferenceShowsTheWholeText)
     EXPECT_EQ(references, 3);
 }
 
-TEST(Amplification_AttributeValues, NestedEntitiesInAnAttributeAreRefusedWithTheReason)
-{
-    // The parser expands references in attribute values itself, and stops at its limit.
-    const std::string xml = Laughs(9, 10) + "<r><e a='&l9;'/></r>";
-    const MeasuredLoad load = MeasureLoad(xml);
-    EXPECT_FALSE(load.succeeded);
-    EXPECT_EQ(load.code, XmlParseError::kAmplificationLimit);
-    EXPECT_EQ(load.reason, kRefusal);
-    EXPECT_LE(load.growthKiB, BoundKiB(xml.size(), 8));
-}
-
-TEST(Amplification_AttributeValues, ALargeEntityRepeatedInAnAttributeIsRefusedEarly)
-{
-    std::string xml = "<!DOCTYPE r [<!ENTITY e '" + std::string(std::size_t{1} << 20, 'a') + "'>]><r a='";
-    for (int i = 0; i < 10000; ++i) xml += "&e;";
-    xml += "'/>";
-    const MeasuredLoad load = MeasureLoad(xml);
-    EXPECT_FALSE(load.succeeded);
-    EXPECT_EQ(load.code, XmlParseError::kAmplificationLimit);
-    EXPECT_EQ(load.reason, kRefusal);
-    // Refused after at most 16 times the file (and a threshold of 8 MiB) has been expanded.
-    EXPECT_LE(load.growthKiB, BoundKiB(xml.size(), 40));
-}
-
 TEST(Amplification_AttributeValues, AnEntityInAnAttributeWithinTheLimitLoads)
 {
     EXPECT_EQ(DumpXml("<!DOCTYPE r [<!ENTITY e 'v'>]><r><e a='&e;&e;'/></r>"),
               DumpXml("<r><e a='vv'/></r>"));
 }
 
-TEST(Amplification_EntityContent, AttributesInsideSharedContentStillCountTowardsTheLimit)
+namespace {
+
+// A document refused for its amplification: the code and reason of the refusal, and the memory
+// its load may take as a multiple of the file (BoundKiB).
+struct RefusalCase {
+    const char* name;
+    std::string (*xml)();
+    LONG code;
+    std::string reason;
+    long multiple;
+};
+void PrintTo(const RefusalCase& given, std::ostream* out) { *out << given.name; }
+
+const RefusalCase kRefusalCases[] = {
+    // The parser expands references in attribute values itself, and stops at its limit.
+    {"nestedEntitiesInAnAttribute", [] { return Laughs(9, 10) + "<r><e a='&l9;'/></r>"; },
+     XmlParseError::kAmplificationLimit, kRefusal, 8},
+    // Refused after at most 16 times the file (and a threshold of 8 MiB) has been expanded.
+    {"aLargeEntityRepeatedInAnAttribute",
+     [] {
+         std::string xml = "<!DOCTYPE r [<!ENTITY e '" + std::string(std::size_t{1} << 20, 'a') + "'>]><r a='";
+         for (int i = 0; i < 10000; ++i) xml += "&e;";
+         return xml + "'/>";
+     },
+     XmlParseError::kAmplificationLimit, kRefusal, 40},
+    // Attributes inside shared content still count towards the limit: the content of w is parsed
+    // once, on its own, and its attribute value expands l9 there.
+    {"anAttributeInsideSharedContent",
+     [] {
+         std::string xml = Laughs(9, 10);
+         xml.insert(xml.size() - 2, "<!ENTITY w \"<e a='&l9;'/>\">");
+         return xml + "<r>&w;</r>";
+     },
+     XmlParseError::kEntityContent,
+     std::string("The replacement text of the entity 'w' is not well-formed content: ") + kRefusal, 8},
+};
+
+class Amplification_Refusal : public testing::TestWithParam<RefusalCase> {};
+
+}  // namespace
+
+TEST_P(Amplification_Refusal, GivesItsCodeAndReasonInBoundedMemory)
 {
-    // The content of w is parsed once, on its own, and its attribute value expands l9 there.
-    std::string single = Laughs(9, 10);
-    single.insert(single.size() - 2, "<!ENTITY w \"<e a='&l9;'/>\">");
-    const MeasuredLoad load = MeasureLoad(single + "<r>&w;</r>");
+    const RefusalCase& given = GetParam();
+    const std::string xml = given.xml();
+    const MeasuredLoad load = MeasureLoad(xml);
     EXPECT_FALSE(load.succeeded);
-    EXPECT_EQ(load.code, XmlParseError::kEntityContent);
-    EXPECT_EQ(load.reason, std::string("The replacement text of the entity 'w' is not well-formed content: ") + kRefusal);
-    EXPECT_LE(load.growthKiB, BoundKiB(single.size(), 8));
+    EXPECT_EQ(load.code, given.code);
+    EXPECT_EQ(load.reason, given.reason);
+    EXPECT_LE(load.growthKiB, BoundKiB(xml.size(), given.multiple));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Amplification_Refusal, testing::ValuesIn(kRefusalCases),
+                         [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
