@@ -4,13 +4,11 @@
 // position a LONG can hold as that largest position.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cstring>
+#include <vector>
 
-#include "support/StandInStream.h"
 #include "DomTestSupport.h"
 #include "HostileSupport.h"
+#include "RepeatedStream.h"
 #include "platform/xmldom/ParseErrorCodes.h"
 #include "stream/FileStream.h"
 
@@ -20,48 +18,10 @@ constexpr std::uint64_t kFourGiB = std::uint64_t{1} << 32;
 constexpr std::size_t kBlock = 65536;
 
 // "<r>", then `blocks` blocks of kBlock bytes ("<e/>" and spaces), then `tail`.
-class CGeneratedStream final : public CStandInStream {
-public:
-    CGeneratedStream(std::uint64_t blocks, std::string tail) : m_tail(std::move(tail)), m_size(3 + blocks * kBlock + m_tail.size())
-    {
-    }
-    HRESULT Read(void* buffer, ULONG size, ULONG* read) override
-    {
-        auto* out = static_cast<char*>(buffer);
-        ULONG count = 0;
-        while (count < size && m_position < m_size) {
-            const char byte = ByteAt(m_position);
-            out[count++] = byte;
-            ++m_position;
-            // Runs of spaces in bulk.
-            if (byte == ' ') {
-                const std::uint64_t blockEnd = std::min<std::uint64_t>(m_size - m_tail.size(), (m_position - 3 + kBlock - 1) / kBlock * kBlock + 3);
-                const std::uint64_t run = std::min<std::uint64_t>(blockEnd > m_position ? blockEnd - m_position : 0, size - count);
-                std::memset(out + count, ' ', run);
-                count += static_cast<ULONG>(run);
-                m_position += run;
-            }
-        }
-        if (read) *read = count;
-        return count == 0 ? S_FALSE : S_OK;
-    }
-
-    std::uint64_t Position() const { return m_position; }
-
-private:
-    ~CGeneratedStream() override = default;
-    char ByteAt(std::uint64_t at) const
-    {
-        if (at < 3) return "<r>"[at];
-        if (at >= m_size - m_tail.size()) return m_tail[at - (m_size - m_tail.size())];
-        const std::uint64_t inBlock = (at - 3) % kBlock;
-        return inBlock < 4 ? "<e/>"[inBlock] : ' ';
-    }
-
-    std::string m_tail;
-    std::uint64_t m_size;
-    std::uint64_t m_position = 0;
-};
+CRepeatedStream* Generated(std::uint64_t blocks, std::string tail)
+{
+    return new CRepeatedStream("<r>", "<e/>" + std::string(kBlock - 4, ' '), blocks, std::move(tail));
+}
 
 constexpr std::uint64_t kBlocks = kFourGiB / kBlock + 16;  // 4 GiB and a megabyte
 
@@ -69,7 +29,7 @@ constexpr std::uint64_t kBlocks = kFourGiB / kBlock + 16;  // 4 GiB and a megaby
 
 TEST(LargeFiles, TheComponentParsesMoreThanFourGiBIntoTheRightTree)
 {
-    auto* stream = new CGeneratedStream(kBlocks, "<last/></r>");
+    auto* stream = Generated(kBlocks, "<last/></r>");
     const LoadResult result = LoadFrom(stream);
     EXPECT_EQ(stream->Position(), 3 + kBlocks * kBlock + 11) << "read to the end";
     stream->Release();
@@ -87,7 +47,7 @@ TEST(LargeFiles, TheComponentParsesMoreThanFourGiBIntoTheRightTree)
 
 TEST(LargeFiles, AnErrorPastTheLargestPositionIsReportedThereNotWrapped)
 {
-    auto* stream = new CGeneratedStream(kBlocks, "</wrong>");
+    auto* stream = Generated(kBlocks, "</wrong>");
     const LoadResult result = LoadFrom(stream);
     stream->Release();
     EXPECT_FALSE(result.succeeded);

@@ -4,51 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <cstring>
 
-#include "support/StandInStream.h"
 #include "DomTestSupport.h"
 #include "HostileSupport.h"
-
-namespace {
-
-// "<r a='", `count` copies of `fill`, "'/>", made as they are read.
-class CLongTokenStream final : public CStandInStream {
-public:
-    CLongTokenStream(std::uint64_t count, char fill) : m_count(count), m_fill(fill) {}
-    HRESULT Read(void* buffer, ULONG size, ULONG* read) override
-    {
-        static constexpr std::string_view kHead = "<r a='";
-        static constexpr std::string_view kTail = "'/>";
-        const std::uint64_t total = kHead.size() + m_count + kTail.size();
-        auto* out = static_cast<char*>(buffer);
-        ULONG count = 0;
-        while (count < size && m_position < total) {
-            if (m_position < kHead.size()) {
-                out[count++] = kHead[m_position++];
-            } else if (m_position < kHead.size() + m_count) {
-                const std::uint64_t run = std::min<std::uint64_t>(kHead.size() + m_count - m_position, size - count);
-                std::memset(out + count, m_fill, run);
-                count += static_cast<ULONG>(run);
-                m_position += run;
-            } else {
-                out[count++] = kTail[m_position++ - kHead.size() - m_count];
-            }
-        }
-        if (read) *read = count;
-        return count == 0 ? S_FALSE : S_OK;
-    }
-
-private:
-    ~CLongTokenStream() override = default;
-    std::uint64_t m_count;
-    char m_fill;
-    std::uint64_t m_position = 0;
-};
-
-}  // namespace
+#include "RepeatedStream.h"
 
 // Fuzzing found that LeakSanitizer reported every stream a load keeps open for the run: they
 // were held in a list that static destruction freed before the leak check at exit. A child
@@ -77,7 +37,8 @@ TEST(Regression, TheStreamsHeldForTheRunAreNotLeakedAtExit)
 TEST(Regression, AnAttributeValueOfAQuarterGigabyteIsScannedInLinearTime)
 {
     constexpr std::uint64_t kLength = std::uint64_t{256} << 20;
-    auto* stream = new CLongTokenStream(kLength, 'v');
+    constexpr std::uint64_t kUnit = 65536;
+    auto* stream = new CRepeatedStream("<r a='", std::string(kUnit, 'v'), kLength / kUnit, "'/>");
     const LoadResult result = LoadFrom(stream);
     stream->Release();
     ASSERT_TRUE(result.succeeded) << result.reason;
