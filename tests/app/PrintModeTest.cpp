@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/TreePrinter.h"
+#include "support/GeneratedXml.h"
 #include "support/PrintCapture.h"
 #include "support/TempDir.h"
 
@@ -93,21 +94,9 @@ TEST_F(PrintMode, AFailedLoadPrintsTheMessageOnStandardErrorAndNothingElse)
                                "\u201D.\n\nThe file does not exist.\n");
 }
 
-std::string Nested(int depth)
-{
-    std::string xml;
-    xml.reserve(static_cast<std::size_t>(depth) * 7);
-    for (int i = 0; i < depth; ++i) xml += "<d>";
-    for (int i = 0; i < depth; ++i) xml += "</d>";
-    return xml;
-}
-
+// A document a million deep, printed to a few levels, is one of the hostile-input tests (Scale).
 TEST_F(PrintMode, DeepDocumentsLoadAndPrintWithoutRecursion)
 {
-    const PrintResult million = Print(Nested(1000000), 2);
-    ASSERT_EQ(million.status, 0) << million.err.substr(0, 200);
-    EXPECT_EQ(million.out, "0 d\n  1 d\n    1 d\n");
-
     // Every level printed, counted rather than kept (the indentation makes a deep document's
     // whole output quadratic): line k holds 2k spaces, so the output is the sum of 2k + 4.
     constexpr std::size_t kDepth = 20000;

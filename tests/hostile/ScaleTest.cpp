@@ -7,22 +7,13 @@
 #include "HostileSupport.h"
 #include "platform/framework/TreeView.h"
 #include "shell/MainFrame.h"
+#include "support/GeneratedXml.h"
 #include "support/TreeDump.h"
 
 namespace {
 
 constexpr int kMillion = 1000000;
 constexpr std::size_t kHundredMegabytes = std::size_t{100} << 20;
-
-std::string Nested(int depth)
-{
-    std::string xml;
-    xml.reserve(static_cast<std::size_t>(depth) * 7);
-    for (int i = 0; i < depth; ++i) xml += "<d>";
-    xml += "deepest";
-    for (int i = 0; i < depth; ++i) xml += "</d>";
-    return xml;
-}
 
 std::string ManyAttributes(int count, std::string_view element)
 {
@@ -50,7 +41,7 @@ protected:
 
 TEST_F(Scale, NestingAMillionDeepPrintsItsFirstLevels)
 {
-    const PrintResult result = PrintFile(Write(Nested(kMillion)), 3);
+    const PrintResult result = PrintFile(Write(Nested(kMillion, "deepest")), 3);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "0 d\n  1 d\n    1 d\n      1 d\n");
     EXPECT_EQ(result.err, "");
@@ -58,7 +49,7 @@ TEST_F(Scale, NestingAMillionDeepPrintsItsFirstLevels)
 
 TEST_F(Scale, NestingAMillionDeepOpensInTheWindowAndExpandsFromThere)
 {
-    const auto file = Write(Nested(kMillion));
+    const auto file = Write(Nested(kMillion, "deepest"));
     AppDriver app;
     app.Run({file}, [&](CMainFrame& frame) { EXPECT_EQ(AppDriver::Tree(frame), "0 d\n  1 d\n    1 <placeholder>\n"); });
     EXPECT_TRUE(app.Messages().empty());
@@ -66,7 +57,7 @@ TEST_F(Scale, NestingAMillionDeepOpensInTheWindowAndExpandsFromThere)
 
 TEST_F(Scale, NestingAMillionDeepGivesItsTextWithoutRecursion)
 {
-    LoadResult result = LoadXml(Nested(kMillion));
+    LoadResult result = LoadXml(Nested(kMillion, "deepest"));
     ASSERT_TRUE(result.succeeded) << result.reason;
     EXPECT_EQ(TextOf(DocumentElement(result.document.Get()).Get()), "deepest");
 }
