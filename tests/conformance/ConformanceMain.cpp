@@ -242,11 +242,11 @@ int main(int argc, char** argv)
             std::printf("FAIL %s: the test's file %s is missing\n", test.id.c_str(), test.path.c_str());
             continue;
         }
-        const Outcome outcome = LoadThroughDom(test.path);
         if (test.type == "error") {
             ++apartOptionalError;
             continue;
         }
+        const Outcome outcome = LoadThroughDom(test.path);
         const bool expectLoad = test.type == "valid" || test.type == "invalid";
         const bool asExpected = outcome.loaded == expectLoad;
         const auto listed = known.find(test.id);

@@ -15,30 +15,6 @@ CFileReadStream::~CFileReadStream()
     if (m_descriptor >= 0) ::close(m_descriptor);
 }
 
-HRESULT CFileReadStream::QueryInterface(REFIID iid, void** object)
-{
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ISequentialStream) {
-        *object = static_cast<ISequentialStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CFileReadStream::AddRef()
-{
-    return ++m_references;
-}
-
-ULONG CFileReadStream::Release()
-{
-    const ULONG count = --m_references;
-    if (count == 0) delete this;
-    return count;
-}
-
 HRESULT CFileReadStream::Read(void* buffer, ULONG size, ULONG* read)
 {
     if (read) *read = 0;
