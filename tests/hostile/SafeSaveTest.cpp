@@ -49,17 +49,11 @@ class SafeSave : public testing::Test {
 protected:
     void TearDown() override { SetWriteFailureForTesting(ERROR_SUCCESS); }
 
-    // Saves a test document that writes `content` to `path`; the message boxes it caused.
+    // Saves a test document that writes `content` to `path`, as the framework's Save would.
     BOOL SaveWriting(const std::filesystem::path& path, const std::string& content = "<new/>")
     {
         CWritingDocument document(content);
         return document.OnSaveDocument(CString(WidePath(path)));
-    }
-    std::vector<std::string> Messages() const
-    {
-        std::vector<std::string> texts;
-        for (const MessageBoxRecord& box : m_ui.MessageBoxes()) texts.push_back(box.text.ToUtf8());
-        return texts;
     }
 
     TempDir m_folder;
@@ -74,7 +68,7 @@ TEST_F(SafeSave, ASuccessfulSaveReplacesTheWholeFileAndLeavesNothingElse)
     EXPECT_EQ(SaveWriting(target, "<new/>"), TRUE);
     EXPECT_EQ(ReadAll(target), "<new/>");
     EXPECT_EQ(Names(m_folder.Path()), std::vector<std::string>{"doc.xml"});
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(MessageTexts(m_ui).empty());
 }
 
 TEST_F(SafeSave, TheReplacedFileKeepsItsPermissions)
@@ -105,7 +99,7 @@ TEST_F(SafeSave, AFullDiskKeepsEveryByteAndRemovesTheTemporaryFile)
     EXPECT_EQ(SaveWriting(target, std::string(1 << 20, 'x')), FALSE);
     EXPECT_EQ(ReadAll(target), kOldContent);
     EXPECT_EQ(Names(m_folder.Path()), std::vector<std::string>{"doc.xml"});
-    EXPECT_EQ(Messages(), std::vector<std::string>{SaveError(target, "The disk is full.")});
+    EXPECT_EQ(MessageTexts(m_ui), std::vector<std::string>{SaveError(target, "The disk is full.")});
 }
 
 TEST_F(SafeSave, AFullDiskLeavesNoNewFileBehind)
@@ -114,7 +108,7 @@ TEST_F(SafeSave, AFullDiskLeavesNoNewFileBehind)
     SetWriteFailureForTesting(ERROR_DISK_FULL);
     EXPECT_EQ(SaveWriting(target), FALSE);
     EXPECT_TRUE(Names(m_folder.Path()).empty());
-    EXPECT_EQ(Messages(), std::vector<std::string>{SaveError(target, "The disk is full.")});
+    EXPECT_EQ(MessageTexts(m_ui), std::vector<std::string>{SaveError(target, "The disk is full.")});
 }
 
 TEST_F(SafeSave, AWriteFaultWhileFlushingKeepsTheFileToo)
@@ -125,7 +119,7 @@ TEST_F(SafeSave, AWriteFaultWhileFlushingKeepsTheFileToo)
     EXPECT_EQ(SaveWriting(target, ""), FALSE);
     EXPECT_EQ(ReadAll(target), kOldContent);
     EXPECT_EQ(Names(m_folder.Path()), std::vector<std::string>{"doc.xml"});
-    EXPECT_EQ(Messages(), std::vector<std::string>{SaveError(target, "The file could not be written to the disk.")});
+    EXPECT_EQ(MessageTexts(m_ui), std::vector<std::string>{SaveError(target, "The file could not be written to the disk.")});
 }
 
 TEST_F(SafeSave, AFileThatAStreamHoldsIsRefusedBeforeAnythingIsWritten)
@@ -136,7 +130,7 @@ TEST_F(SafeSave, AFileThatAStreamHoldsIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(SaveWriting(target), FALSE);
     EXPECT_EQ(ReadAll(target), kOldContent);
     EXPECT_EQ(Names(m_folder.Path()), std::vector<std::string>{"doc.xml"});
-    EXPECT_EQ(Messages(), std::vector<std::string>{SaveError(target, "The file is in use by another program.")});
+    EXPECT_EQ(MessageTexts(m_ui), std::vector<std::string>{SaveError(target, "The file is in use by another program.")});
     stream->Release();
 }
 
@@ -161,7 +155,7 @@ TEST_F(SafeSave, AFileThatASecondInstanceHoldsIsRefused)
     EXPECT_EQ(SaveWriting(target), FALSE);
     EXPECT_EQ(ReadAll(target), kOldContent);
     EXPECT_EQ(Names(m_folder.Path()), std::vector<std::string>{"doc.xml"});
-    EXPECT_EQ(Messages(), std::vector<std::string>{SaveError(target, "The file is in use by another program.")});
+    EXPECT_EQ(MessageTexts(m_ui), std::vector<std::string>{SaveError(target, "The file is in use by another program.")});
     holder.Finish();
     // Once the other instance has let go, the save goes through.
     EXPECT_EQ(SaveWriting(target, "<after/>"), TRUE);
@@ -175,7 +169,7 @@ TEST_F(SafeSave, AFolderIsRefused)
     EXPECT_EQ(SaveWriting(folder), FALSE);
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(Names(m_folder.Path()), std::vector<std::string>{"folder.xml"});
-    EXPECT_EQ(Messages(), std::vector<std::string>{SaveError(folder, "This is a folder, not a file.")});
+    EXPECT_EQ(MessageTexts(m_ui), std::vector<std::string>{SaveError(folder, "This is a folder, not a file.")});
 }
 
 TEST_F(SafeSave, APipeIsRefusedAndStaysAPipe)
@@ -187,7 +181,7 @@ TEST_F(SafeSave, APipeIsRefusedAndStaysAPipe)
     EXPECT_EQ(SaveWriting(pipe), FALSE);
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
     EXPECT_EQ(Names(m_folder.Path()), std::vector<std::string>{"pipe.xml"});
-    EXPECT_EQ(Messages(), std::vector<std::string>{SaveError(pipe, "This is a device or a pipe, not a file.")});
+    EXPECT_EQ(MessageTexts(m_ui), std::vector<std::string>{SaveError(pipe, "This is a device or a pipe, not a file.")});
     char byte;
     EXPECT_LE(read(reader, &byte, 1), 0) << "nothing was written into the pipe";
     close(reader);
@@ -202,7 +196,7 @@ TEST_F(SafeSave, ADeviceIsRefusedAndStaysADevice)
     struct stat status {};
     ASSERT_EQ(lstat(device.c_str(), &status), 0);
     EXPECT_TRUE(S_ISCHR(status.st_mode));
-    EXPECT_EQ(Messages(), std::vector<std::string>{SaveError(device, "This is a device or a pipe, not a file.")});
+    EXPECT_EQ(MessageTexts(m_ui), std::vector<std::string>{SaveError(device, "This is a device or a pipe, not a file.")});
 }
 
 TEST_F(SafeSave, AMissingFolderIsReported)
@@ -210,7 +204,7 @@ TEST_F(SafeSave, AMissingFolderIsReported)
     const auto target = m_folder.Path() / "absent" / "doc.xml";
     EXPECT_EQ(SaveWriting(target), FALSE);
     EXPECT_TRUE(Names(m_folder.Path()).empty());
-    EXPECT_EQ(Messages(), std::vector<std::string>{SaveError(target, "The folder that should hold the file does not exist.")});
+    EXPECT_EQ(MessageTexts(m_ui), std::vector<std::string>{SaveError(target, "The folder that should hold the file does not exist.")});
 }
 
 TEST_F(SafeSave, AFolderThatCannotBeWrittenLeavesTheFileAlone)

@@ -11,6 +11,13 @@
 #include "shell/TarnquillView.h"
 #include "support/TreeDump.h"
 
+std::vector<std::string> MessageTexts(const CHeadlessUserInterface& ui)
+{
+    std::vector<std::string> texts;
+    for (const MessageBoxRecord& box : ui.MessageBoxes()) texts.push_back(box.text.ToUtf8());
+    return texts;
+}
+
 AppDriver::AppDriver()
 {
     m_configHome.Set(m_config.Path().string());
@@ -53,11 +60,4 @@ std::string AppDriver::Tree(CMainFrame& frame)
 {
     auto* view = DYNAMIC_DOWNCAST(CTarnquillView, frame.GetActiveView());
     return view ? DumpTree(view->m_hWnd) : std::string("<no view>");
-}
-
-std::vector<std::string> AppDriver::Messages() const
-{
-    std::vector<std::string> texts;
-    for (const MessageBoxRecord& box : m_ui.MessageBoxes()) texts.push_back(box.text.ToUtf8());
-    return texts;
 }

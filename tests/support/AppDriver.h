@@ -15,6 +15,9 @@
 
 class CMainFrame;
 
+// The text of every message box `ui` has shown so far, in UTF-8.
+std::vector<std::string> MessageTexts(const CHeadlessUserInterface& ui);
+
 class AppDriver {
 public:
     AppDriver();
@@ -30,7 +33,7 @@ public:
     // The frame's tree view dumped whole (support/TreeDump.h), or "<no view>".
     static std::string Tree(CMainFrame& frame);
     // The text of every message box shown so far, in UTF-8.
-    std::vector<std::string> Messages() const;
+    std::vector<std::string> Messages() const { return MessageTexts(m_ui); }
     CHeadlessUserInterface& UserInterface() { return m_ui; }
 
 private:
