@@ -21,6 +21,10 @@ constexpr XML_Char kSeparator = '\x01';
 constexpr float kLargestAmplification = 16.0f;
 // The most that one buffer handed to the parser brings (a whole number of read chunks).
 constexpr std::uint64_t kLargestBuffer = std::uint64_t{256} << 20;
+// After the document element the parser judges a token cut by the end of a buffer differently
+// from a whole one, so what follows it comes in one buffer with the end of the input, up to this
+// many bytes (beyond that in buffers of this size).
+constexpr std::size_t kLargestEpilog = std::size_t{16} << 20;
 constexpr std::string_view kXmlSpaceName = "http://www.w3.org/XML/1998/namespace\x01space\x01xml";
 
 // "uri SEP local SEP prefix" -> "prefix:local"; "uri SEP local" -> "local"; "local" as it is.
@@ -197,8 +201,10 @@ bool CDomBuilder::ParseStream(ISequentialStream* stream)
         if (m_failed) return false;
         if (last) return true;
         m_bytesParsed += length;
-        if (m_store.DocumentElement() != kNoIndex && m_frames.size() == 1)
-            return ParseEpilog(stream, std::string(held, heldCount));
+        if (m_store.DocumentElement() != kNoIndex && m_frames.size() == 1) {
+            wanted = kLargestEpilog;
+            continue;
+        }
         const XML_Index scanned = XML_GetCurrentByteIndex(m_parser);
         const std::uint64_t pending = scanned >= 0 && static_cast<std::uint64_t>(scanned) <= m_bytesParsed
                                           ? m_bytesParsed - static_cast<std::uint64_t>(scanned)
@@ -213,40 +219,6 @@ void CDomBuilder::FailUnreadable(HRESULT result)
     char text[96];
     std::snprintf(text, sizeof(text), "The file could not be read (error 0x%.8X).", static_cast<unsigned>(result));
     Fail(XmlParseError::kUnreadableStream, text);
-}
-
-// After the document element the parser judges a token cut by the end of a buffer differently
-// from a whole one, so what follows it is handed over in one piece with the end of the input
-// (up to kLargestEpilog bytes; beyond that in chunks, as before).
-bool CDomBuilder::ParseEpilog(ISequentialStream* stream, std::string epilog)
-{
-    constexpr std::size_t kLargestEpilog = std::size_t{16} << 20;
-    for (;;) {
-        const std::size_t start = epilog.size();
-        epilog.resize(start + kReadChunk);
-        ULONG read = 0;
-        const HRESULT result = stream->Read(epilog.data() + start, kReadChunk, &read);
-        if (FAILED(result)) {
-            FailUnreadable(result);
-            return false;
-        }
-        if (read > kReadChunk) read = kReadChunk;
-        epilog.resize(start + read);
-        m_bytesRead += read;
-        const bool last = result == S_FALSE || read == 0;
-        if (!last && epilog.size() < kLargestEpilog) continue;
-        const std::size_t awaitingPartner =
-            m_utf16 ? MarkUnpairedSurrogates(epilog.data(), epilog.size(), m_bytesParsed, last) : 0;
-        const std::size_t length = epilog.size() - awaitingPartner;
-        if (XML_Parse(m_parser, epilog.data(), static_cast<int>(length), last) == XML_STATUS_ERROR) {
-            FailFromParser();
-            return false;
-        }
-        if (m_failed) return false;
-        if (last) return true;
-        m_bytesParsed += length;
-        epilog.erase(0, length);
-    }
 }
 
 // The parser takes a UTF-16 high surrogate followed by any unit for a pair. A high surrogate

@@ -82,7 +82,6 @@ private:
 
     bool CreateParser(const XML_Char* encoding);
     bool ParseStream(ISequentialStream* stream);
-    bool ParseEpilog(ISequentialStream* stream, std::string epilog);
     std::size_t MarkUnpairedSurrogates(char* data, std::size_t length, std::uint64_t offset, bool last) const;
     bool ParseEntities();
     bool ParseEntity(std::uint32_t index);

@@ -20,6 +20,24 @@ struct ErrorCase {
 
 std::ostream& operator<<(std::ostream& out, const ErrorCase& error) { return out << error.name; }
 
+// The most the load reads at once, in bytes.
+constexpr std::size_t kFirstRead = 256 * 1024;
+
+// A document element that ends `before` characters ahead of the end of the first read, then
+// `epilog`; in UTF-8, or in UTF-16LE when `utf16`.
+std::string EpilogAcrossFirstRead(const std::string& epilog, std::size_t before, bool utf16 = false)
+{
+    const std::size_t firstRead = utf16 ? kFirstRead / 2 : kFirstRead;
+    const std::string text = "<a>" + std::string(firstRead - before - 7, 'x') + "</a>" + epilog;
+    if (!utf16) return text;
+    std::string wide;
+    for (char c : text) {
+        wide += c;
+        wide += '\0';
+    }
+    return wide;
+}
+
 const ErrorCase kErrorCases[] = {
     {"MismatchedTags", "<a>\n  <b></c></b></a>", XmlParseError::kTagMismatch, 2, 8,
      "The end tag </c> does not match the start tag <b>."},
@@ -64,6 +82,16 @@ const ErrorCase kErrorCases[] = {
      XmlParseError::kTagMismatch, 1, 8, "</b> does not match the start tag <a>"},
     {"ShiftJisCountsCharacters", "<?xml version='1.0' encoding='Shift_JIS'?>\n<a>\x82\xA0\x82\xA2</b>",
      XmlParseError::kTagMismatch, 2, 8, "</b>"},
+    // What follows the document element, cut by the end of the first read: a CR LF split there
+    // counts as one line break, and an error just past the cut is reported where it stands.
+    {"CrLfAfterDocumentElementSplitByFirstRead", EpilogAcrossFirstRead("\r\n<b/>", 1),
+     XmlParseError::kJunkAfterDocumentElement, 2, 1, "after the end"},
+    {"Utf16CrLfAfterDocumentElementSplitByFirstRead", EpilogAcrossFirstRead("\r\n<b/>", 1, true),
+     XmlParseError::kJunkAfterDocumentElement, 2, 1, "after the end"},
+    {"ElementAfterDocumentElementCutByFirstRead", EpilogAcrossFirstRead("<b/>", 2),
+     XmlParseError::kJunkAfterDocumentElement, 1, kFirstRead - 1, "after the end"},
+    {"CommentAfterDocumentElementCutByFirstRead", EpilogAcrossFirstRead("<!-- a -- b -->", 4),
+     XmlParseError::kInvalidToken, 1, kFirstRead + 6, "not allowed"},
 };
 
 class DomError : public testing::TestWithParam<ErrorCase> {};
