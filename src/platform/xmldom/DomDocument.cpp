@@ -63,27 +63,6 @@ ULONG CDomDocument::Release()
     return count;
 }
 
-HRESULT CDomDocument::get_parentNode(IXMLDOMNode** parent)
-{
-    if (!parent) return E_POINTER;
-    *parent = nullptr;
-    return S_FALSE;
-}
-
-HRESULT CDomDocument::get_nextSibling(IXMLDOMNode** sibling)
-{
-    if (!sibling) return E_POINTER;
-    *sibling = nullptr;
-    return S_FALSE;
-}
-
-HRESULT CDomDocument::get_attributes(IXMLDOMNamedNodeMap** attributes)
-{
-    if (!attributes) return E_POINTER;
-    *attributes = nullptr;
-    return S_FALSE;
-}
-
 HRESULT CDomDocument::get_documentElement(IXMLDOMElement** element)
 {
     if (!element) return E_POINTER;

@@ -8,7 +8,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/xmldom/DomNode.h"
 
-class CDomDocument final : public IXMLDOMDocument, public IObjectSafety {
+class CDomDocument final : public CDomNodeMethods<CDomDocument, IXMLDOMDocument>, public IObjectSafety {
 public:
     // A new document with one reference and nothing loaded, or null when memory runs out.
     static CDomDocument* Create();
@@ -16,19 +16,6 @@ public:
     HRESULT QueryInterface(REFIID iid, void** object) override;
     ULONG AddRef() override;
     ULONG Release() override;
-
-    HRESULT get_nodeName(BSTR* name) override { return DomNodeOperations::GetNodeName(Handle(), name); }
-    HRESULT get_nodeType(DOMNodeType* type) override { return DomNodeOperations::GetNodeType(Handle(), type); }
-    HRESULT get_nodeTypeString(BSTR* kind) override { return DomNodeOperations::GetNodeTypeString(Handle(), kind); }
-    HRESULT get_text(BSTR* text) override { return DomNodeOperations::GetText(Handle(), text); }
-    HRESULT hasChildNodes(VARIANT_BOOL* hasChildren) override
-    {
-        return DomNodeOperations::HasChildNodes(Handle(), hasChildren);
-    }
-    HRESULT get_parentNode(IXMLDOMNode** parent) override;
-    HRESULT get_firstChild(IXMLDOMNode** child) override { return DomNodeOperations::GetFirstChild(Handle(), child); }
-    HRESULT get_nextSibling(IXMLDOMNode** sibling) override;
-    HRESULT get_attributes(IXMLDOMNamedNodeMap** attributes) override;
 
     HRESULT get_documentElement(IXMLDOMElement** element) override;
     HRESULT get_parseError(IXMLDOMParseError** error) override;
@@ -44,6 +31,8 @@ public:
     HRESULT SetInterfaceSafetyOptions(REFIID iid, DWORD mask, DWORD enabled) override;
 
 private:
+    friend class CDomNodeMethods<CDomDocument, IXMLDOMDocument>;
+
     CDomDocument(CDomStore* store, ComPtr<IXMLDOMParseError> parseError);
     ~CDomDocument();
 

@@ -41,7 +41,39 @@ HRESULT GetNextSibling(const DomNodeHandle& node, IXMLDOMNode** sibling);
 HRESULT GetAttributes(const DomNodeHandle& node, IXMLDOMNamedNodeMap** attributes);
 }  // namespace DomNodeOperations
 
-class CDomNode final : public IXMLDOMElement {
+// The IXMLDOMNode methods of `Interface`, answered by DomNodeOperations on the handle that
+// Self::Handle() gives (Self makes this a friend). It has no data, so it adds nothing to the size
+// of a node object.
+template <class Self, class Interface>
+class CDomNodeMethods : public Interface {
+public:
+    HRESULT get_nodeName(BSTR* name) override { return DomNodeOperations::GetNodeName(Node(), name); }
+    HRESULT get_nodeType(DOMNodeType* type) override { return DomNodeOperations::GetNodeType(Node(), type); }
+    HRESULT get_nodeTypeString(BSTR* kind) override { return DomNodeOperations::GetNodeTypeString(Node(), kind); }
+    HRESULT get_text(BSTR* text) override { return DomNodeOperations::GetText(Node(), text); }
+    HRESULT hasChildNodes(VARIANT_BOOL* hasChildren) override
+    {
+        return DomNodeOperations::HasChildNodes(Node(), hasChildren);
+    }
+    HRESULT get_parentNode(IXMLDOMNode** parent) override { return DomNodeOperations::GetParentNode(Node(), parent); }
+    HRESULT get_firstChild(IXMLDOMNode** child) override { return DomNodeOperations::GetFirstChild(Node(), child); }
+    HRESULT get_nextSibling(IXMLDOMNode** sibling) override
+    {
+        return DomNodeOperations::GetNextSibling(Node(), sibling);
+    }
+    HRESULT get_attributes(IXMLDOMNamedNodeMap** attributes) override
+    {
+        return DomNodeOperations::GetAttributes(Node(), attributes);
+    }
+
+protected:
+    ~CDomNodeMethods() = default;
+
+private:
+    DomNodeHandle Node() const { return static_cast<const Self*>(this)->Handle(); }
+};
+
+class CDomNode final : public CDomNodeMethods<CDomNode, IXMLDOMElement> {
 public:
     // A new object with one reference, or null when memory runs out. Adds references to `store`
     // and `via`.
@@ -51,27 +83,11 @@ public:
     ULONG AddRef() override;
     ULONG Release() override;
 
-    HRESULT get_nodeName(BSTR* name) override { return DomNodeOperations::GetNodeName(Handle(), name); }
-    HRESULT get_nodeType(DOMNodeType* type) override { return DomNodeOperations::GetNodeType(Handle(), type); }
-    HRESULT get_nodeTypeString(BSTR* kind) override { return DomNodeOperations::GetNodeTypeString(Handle(), kind); }
-    HRESULT get_text(BSTR* text) override { return DomNodeOperations::GetText(Handle(), text); }
-    HRESULT hasChildNodes(VARIANT_BOOL* hasChildren) override
-    {
-        return DomNodeOperations::HasChildNodes(Handle(), hasChildren);
-    }
-    HRESULT get_parentNode(IXMLDOMNode** parent) override { return DomNodeOperations::GetParentNode(Handle(), parent); }
-    HRESULT get_firstChild(IXMLDOMNode** child) override { return DomNodeOperations::GetFirstChild(Handle(), child); }
-    HRESULT get_nextSibling(IXMLDOMNode** sibling) override
-    {
-        return DomNodeOperations::GetNextSibling(Handle(), sibling);
-    }
-    HRESULT get_attributes(IXMLDOMNamedNodeMap** attributes) override
-    {
-        return DomNodeOperations::GetAttributes(Handle(), attributes);
-    }
     HRESULT get_tagName(BSTR* name) override { return get_nodeName(name); }
 
 private:
+    friend class CDomNodeMethods<CDomNode, IXMLDOMElement>;
+
     // The form, whether the object has a `via`, and the index share one word: 2, 1 and 29 bits
     // (the store counts nodes and attributes in 29 bits). With the store found from the object's
     // address and `via` kept by the store, an object is 16 bytes: the view holds one per item.

@@ -198,6 +198,20 @@ TEST(DomNode_Navigation, ParentsLeadBackThroughEntityReferences)
     EXPECT_EQ(none.Get(), nullptr);
 }
 
+TEST(DomNode_Navigation, TheDocumentObjectHasNoParentOrSibling)
+{
+    LoadResult result = LoadXml("<r/><!-- after -->");
+    ASSERT_TRUE(result.succeeded) << result.reason;
+    ComPtr<IXMLDOMNode> none;
+    EXPECT_EQ(result.document->get_parentNode(none.ReleaseAndGetAddressOf()), S_FALSE);
+    EXPECT_EQ(none.Get(), nullptr);
+    EXPECT_EQ(result.document->get_nextSibling(none.ReleaseAndGetAddressOf()), S_FALSE);
+    EXPECT_EQ(none.Get(), nullptr);
+    EXPECT_EQ(result.document->get_parentNode(nullptr), E_POINTER);
+    EXPECT_EQ(result.document->get_nextSibling(nullptr), E_POINTER);
+    EXPECT_EQ(result.document->get_attributes(nullptr), E_POINTER);
+}
+
 TEST(DomNode_Attributes, MapGivesEachAttributeAndNothingPastTheEnd)
 {
     LoadResult result = LoadXml("<r a='1' b=''><c/></r>");
