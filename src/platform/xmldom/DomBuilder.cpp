@@ -25,6 +25,8 @@ constexpr std::uint64_t kLargestBuffer = std::uint64_t{256} << 20;
 // from a whole one, so what follows it comes in one buffer with the end of the input, up to this
 // many bytes (beyond that in buffers of this size).
 constexpr std::size_t kLargestEpilog = std::size_t{16} << 20;
+constexpr const char* kTooManyNodes = "The document has more nodes than can be held in memory.";
+constexpr const char* kTooMuchText = "The document has more text than can be held in memory.";
 constexpr std::string_view kXmlSpaceName = "http://www.w3.org/XML/1998/namespace\x01space\x01xml";
 
 // "uri SEP local SEP prefix" -> "prefix:local"; "uri SEP local" -> "local"; "local" as it is.
@@ -127,14 +129,13 @@ LoadOutcome CDomBuilder::Run(ISequentialStream* stream)
 {
     try {
         if (!CreateParser(nullptr)) {
-            FailAt(XmlParseError::kOutOfMemory, "There is not enough memory to load the document.", 0, 0);
+            FailAt(XmlParseError::kOutOfMemory, kOutOfMemoryReason, 0, 0);
             return m_outcome;
         }
         m_frames.push_back(Frame{0, kNoIndex, false});
         if (ParseStream(stream) && ParseEntities() && CheckEntityCycles()) return LoadOutcome{};
     } catch (const std::bad_alloc&) {
-        FailAt(XmlParseError::kOutOfMemory, "There is not enough memory to load the document.", m_outcome.line,
-               m_outcome.position);
+        FailAt(XmlParseError::kOutOfMemory, kOutOfMemoryReason, m_outcome.line, m_outcome.position);
     }
     return m_outcome;
 }
@@ -269,35 +270,37 @@ void CDomBuilder::FlushText()
         m_store.TruncateText(m_textStart);
         return;
     }
-    const std::uint32_t node =
-        AddNode(NodeKind::Text, static_cast<std::uint32_t>(m_textStart), static_cast<std::uint32_t>(length));
-    if (node != kNoIndex) Link(node);
+    AddChild(NodeKind::Text, static_cast<std::uint32_t>(m_textStart), static_cast<std::uint32_t>(length));
 }
 
-bool CDomBuilder::Link(std::uint32_t node)
+std::uint32_t CDomBuilder::AddChild(NodeKind kind, std::uint32_t first, std::uint32_t second)
 {
     Frame& frame = m_frames.back();
+    const std::uint32_t node = m_store.AddNode(kind, frame.node, first, second);
+    if (node == kNoIndex) {
+        Fail(XmlParseError::kDocumentTooLarge, kTooManyNodes);
+        return kNoIndex;
+    }
     if (frame.lastChild == kNoIndex) m_store.Node(frame.node).firstChild = node;
     else m_store.Node(frame.lastChild).SetNextSibling(node);
     frame.lastChild = node;
-    return true;
+    return node;
 }
 
-std::uint32_t CDomBuilder::AddNode(NodeKind kind, std::uint32_t first, std::uint32_t second)
+bool CDomBuilder::AppendText(std::string_view text, std::uint32_t& offset)
 {
-    const std::uint32_t node = m_store.AddNode(kind, m_frames.back().node, first, second);
-    if (node == kNoIndex)
-        Fail(XmlParseError::kDocumentTooLarge, "The document has more nodes than can be held in memory.");
-    return node;
+    offset = static_cast<std::uint32_t>(m_store.TextSize());
+    if (m_store.AppendText(text.data(), text.size())) return true;
+    Fail(XmlParseError::kDocumentTooLarge, kTooMuchText);
+    return false;
 }
 
 bool CDomBuilder::AddAttribute(std::uint32_t name, std::string_view value, std::uint32_t& firstAttribute)
 {
-    const std::size_t offset = m_store.TextSize();
-    if (!m_store.AppendText(value.data(), value.size()) ||
-        !m_store.AddAttribute(AttributeRecord{name, static_cast<std::uint32_t>(offset),
-                                              static_cast<std::uint32_t>(value.size())})) {
-        Fail(XmlParseError::kDocumentTooLarge, "The document has more text than can be held in memory.");
+    std::uint32_t offset = 0;
+    if (!AppendText(value, offset)) return false;
+    if (!m_store.AddAttribute(AttributeRecord{name, offset, static_cast<std::uint32_t>(value.size())})) {
+        Fail(XmlParseError::kDocumentTooLarge, kTooMuchText);
         return false;
     }
     if (firstAttribute == kNoIndex) firstAttribute = static_cast<std::uint32_t>(m_store.AttributeCount() - 1);
@@ -311,7 +314,7 @@ void CDomBuilder::OnStartElement(const XML_Char* name, const XML_Char** attribut
         // The root of an entity's small document holds the entity's content.
         const std::uint32_t node = m_store.AddNode(NodeKind::EntityContent, kNoIndex, m_entity, 0);
         if (node == kNoIndex) {
-            Fail(XmlParseError::kDocumentTooLarge, "The document has more nodes than can be held in memory.");
+            Fail(XmlParseError::kDocumentTooLarge, kTooManyNodes);
             return;
         }
         m_store.EntityContents()[m_entity] = node;
@@ -338,9 +341,8 @@ void CDomBuilder::OnStartElement(const XML_Char* name, const XML_Char** attribut
         if (!AddAttribute(InternParserName(attributeName), value, firstAttribute)) return;
     }
     if (firstAttribute != kNoIndex) m_store.Attribute(m_store.AttributeCount() - 1).name |= kLastAttribute;
-    const std::uint32_t node = AddNode(NodeKind::Element, nameId, firstAttribute);
+    const std::uint32_t node = AddChild(NodeKind::Element, nameId, firstAttribute);
     if (node == kNoIndex) return;
-    Link(node);
     if (!m_inEntity && m_frames.size() == 1) m_store.SetDocumentElement(node);
     m_frames.push_back(Frame{node, kNoIndex, preserve});
 }
@@ -353,14 +355,12 @@ void CDomBuilder::OnEndElement()
 
 void CDomBuilder::OnCharacterData(const XML_Char* data, int length)
 {
+    std::uint32_t offset = 0;
+    if (!AppendText(std::string_view(data, static_cast<std::size_t>(length)), offset)) return;
     if (!m_inCdata && !m_textPending) {
         m_textPending = true;
         m_textAllWhite = true;
-        m_textStart = m_store.TextSize();
-    }
-    if (!m_store.AppendText(data, static_cast<std::size_t>(length))) {
-        Fail(XmlParseError::kDocumentTooLarge, "The document has more text than can be held in memory.");
-        return;
+        m_textStart = offset;
     }
     if (m_textAllWhite && !m_inCdata) {
         for (int i = 0; i < length; ++i) {
@@ -376,15 +376,10 @@ void CDomBuilder::OnComment(const XML_Char* data)
 {
     if (m_inDoctype) return;
     FlushText();
-    const std::size_t offset = m_store.TextSize();
     const std::string_view text = data;
-    if (!m_store.AppendText(text.data(), text.size())) {
-        Fail(XmlParseError::kDocumentTooLarge, "The document has more text than can be held in memory.");
-        return;
-    }
-    const std::uint32_t node =
-        AddNode(NodeKind::Comment, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(text.size()));
-    if (node != kNoIndex) Link(node);
+    std::uint32_t offset = 0;
+    if (!AppendText(text, offset)) return;
+    AddChild(NodeKind::Comment, offset, static_cast<std::uint32_t>(text.size()));
 }
 
 void CDomBuilder::OnProcessingInstruction(const XML_Char* target, const XML_Char* data)
@@ -397,16 +392,12 @@ void CDomBuilder::OnProcessingInstruction(const XML_Char* target, const XML_Char
     }
     if (m_inDoctype) return;
     FlushText();
-    const std::size_t offset = m_store.TextSize();
     const std::string_view text = data;
-    if (!m_store.AppendText(text.data(), text.size())) {
-        Fail(XmlParseError::kDocumentTooLarge, "The document has more text than can be held in memory.");
-        return;
-    }
-    const std::uint32_t dataIndex = m_store.AddProcessingInstructionData(
-        TextSpan{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(text.size())});
-    const std::uint32_t node = AddNode(NodeKind::ProcessingInstruction, m_store.InternName(name, name), dataIndex);
-    if (node != kNoIndex) Link(node);
+    std::uint32_t offset = 0;
+    if (!AppendText(text, offset)) return;
+    const std::uint32_t dataIndex =
+        m_store.AddProcessingInstructionData(TextSpan{offset, static_cast<std::uint32_t>(text.size())});
+    AddChild(NodeKind::ProcessingInstruction, m_store.InternName(name, name), dataIndex);
 }
 
 void CDomBuilder::OnStartCdata()
@@ -419,9 +410,8 @@ void CDomBuilder::OnStartCdata()
 void CDomBuilder::OnEndCdata()
 {
     m_inCdata = false;
-    const std::uint32_t node = AddNode(NodeKind::CdataSection, static_cast<std::uint32_t>(m_cdataStart),
-                                       static_cast<std::uint32_t>(m_store.TextSize() - m_cdataStart));
-    if (node != kNoIndex) Link(node);
+    AddChild(NodeKind::CdataSection, static_cast<std::uint32_t>(m_cdataStart),
+             static_cast<std::uint32_t>(m_store.TextSize() - m_cdataStart));
 }
 
 void CDomBuilder::OnStartNamespace(const XML_Char* prefix, const XML_Char* uri)
@@ -476,7 +466,7 @@ LoadOutcome BuildDocument(ISequentialStream* stream, CDomStore& store)
         LoadOutcome outcome;
         outcome.code = XmlParseError::kOutOfMemory;
         outcome.line = outcome.position = 1;
-        outcome.reason = "There is not enough memory to load the document.";
+        outcome.reason = kOutOfMemoryReason;
         return outcome;
     }
 }

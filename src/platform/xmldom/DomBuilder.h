@@ -32,6 +32,9 @@ LoadOutcome BuildDocument(ISequentialStream* stream, CDomStore& store);
 
 inline constexpr unsigned kReadChunk = 256 * 1024;
 
+// The reason given whenever memory runs out during a load.
+inline constexpr const char* kOutOfMemoryReason = "There is not enough memory to load the document.";
+
 // The parse behind BuildDocument: the expat handlers and the state of one load.
 class CDomBuilder {
 public:
@@ -99,8 +102,12 @@ private:
     std::string ParserReason(XML_Error error);
 
     void FlushText();
-    bool Link(std::uint32_t node);
-    std::uint32_t AddNode(NodeKind kind, std::uint32_t first, std::uint32_t second);
+    // Appends a node as the last child of the open element or entity content; kNoIndex, with the
+    // load failed, when the store can hold no more nodes.
+    std::uint32_t AddChild(NodeKind kind, std::uint32_t first, std::uint32_t second);
+    // Appends `text` to the arena and gives where it starts in `offset`; false, with the load
+    // failed, when the arena is full.
+    bool AppendText(std::string_view text, std::uint32_t& offset);
     bool AddAttribute(std::uint32_t name, std::string_view value, std::uint32_t& firstAttribute);
     void AddEntityReference(std::string_view name);
     // The id of a name as the parser reports it; its written form is made only the first time.
@@ -131,7 +138,7 @@ private:
         try {
             body();
         } catch (const std::bad_alloc&) {
-            Fail(XmlParseError::kOutOfMemory, "There is not enough memory to load the document.");
+            Fail(XmlParseError::kOutOfMemory, kOutOfMemoryReason);
         }
     }
 

@@ -79,7 +79,7 @@ bool CDomBuilder::ParseEntity(std::uint32_t index)
     m_textPending = m_inCdata = m_inDoctype = false;
     m_utf16 = m_byteOrderMark = false;
     if (!CreateParser("UTF-8")) {
-        Fail(XmlParseError::kOutOfMemory, "There is not enough memory to load the document.");
+        Fail(XmlParseError::kOutOfMemory, kOutOfMemoryReason);
         return false;
     }
     std::string document;
@@ -246,8 +246,7 @@ void CDomBuilder::AddEntityReference(std::string_view name)
         entity = declaration.index;
         if (m_inEntity) m_uses[m_entity].references.push_back(entity);
     }
-    const std::uint32_t node = AddNode(NodeKind::EntityReference, m_store.InternName(name, name), entity);
-    if (node != kNoIndex) Link(node);
+    AddChild(NodeKind::EntityReference, m_store.InternName(name, name), entity);
 }
 
 void CDomBuilder::OnEntityDeclaration(const XML_Char* name, int isParameterEntity, const XML_Char* value,

@@ -182,7 +182,7 @@ std::string CDomBuilder::ParserReason(XML_Error error)
     const std::string tagContext =
         error == XML_ERROR_DUPLICATE_ATTRIBUTE || error == XML_ERROR_UNBOUND_PREFIX ? ContextText(true) : std::string();
     switch (error) {
-    case XML_ERROR_NO_MEMORY: return "There is not enough memory to load the document.";
+    case XML_ERROR_NO_MEMORY: return kOutOfMemoryReason;
     case XML_ERROR_SYNTAX: return "The document has a syntax error.";
     case XML_ERROR_NO_ELEMENTS:
         if (!m_sawBytes && !m_inEntity) return "The document is empty.";
