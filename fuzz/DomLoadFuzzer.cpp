@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/platform/xmldom/MemoryStream.h"
+#include "../tests/platform/xmldom/DomTestSupport.h"
 #include "platform/com/ComPtr.h"
-#include "platform/xmldom/DomDocument.h"
 #include "platform/xmldom/DomStore.h"
 
 namespace {
@@ -85,34 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0) return 0;
     const ULONG chunk = data[0] == 0 ? 0xFFFFFFFFu : data[0];
-    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     {
-        ComPtr<IXMLDOMDocument> document;
-        if (FAILED(CreateDomDocument(IID_IXMLDOMDocument, document.ReleaseAndGetVoidAddress())) || !document) return 0;
-        auto stream = AdoptRef(CMemoryStream::Create(std::move(bytes), chunk));
-        VARIANT source;
-        VariantInit(&source);
-        source.vt = VT_UNKNOWN;
-        source.punkVal = stream.Get();
-        VARIANT_BOOL succeeded = VARIANT_FALSE;
-        const HRESULT status = document->load(source, &succeeded);
-        ComPtr<IXMLDOMParseError> error;
-        document->get_parseError(error.ReleaseAndGetAddressOf());
-        LONG code = 0;
-        LONG line = 0;
-        LONG position = 0;
-        BSTR reason = nullptr;
-        error->get_errorCode(&code);
-        error->get_line(&line);
-        error->get_linepos(&position);
-        error->get_reason(&reason);
+        const LoadResult result = LoadXml(std::string(reinterpret_cast<const char*>(data + 1), size - 1), chunk);
+        if (!result.document) return 0;
         // The contract of the parse-error object: a failure always says where and why.
-        if ((status == S_OK) != (succeeded != VARIANT_FALSE)) __builtin_trap();
-        if (succeeded == VARIANT_FALSE && (code >= 0 || line < 1 || position < 1 || SysStringLen(reason) == 0))
+        if ((result.status == S_OK) != result.succeeded) __builtin_trap();
+        if (!result.succeeded &&
+            (result.code >= 0 || result.line < 1 || result.position < 1 || result.reason.empty()))
             __builtin_trap();
-        if (succeeded != VARIANT_FALSE && (code != 0 || line != 0 || position != 0)) __builtin_trap();
-        SysFreeString(reason);
-        if (succeeded != VARIANT_FALSE) Walk(document.Get());
+        if (result.succeeded && (result.code != 0 || result.line != 0 || result.position != 0)) __builtin_trap();
+        if (result.succeeded) Walk(result.document.Get());
     }
     // Every node and the document let go: the store must be gone with them.
     if (CDomStore::LiveCount() != 0) __builtin_trap();

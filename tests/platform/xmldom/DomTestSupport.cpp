@@ -7,7 +7,7 @@
 LoadResult LoadFrom(IUnknown* stream)
 {
     LoadResult result;
-    CreateDomDocument(IID_IXMLDOMDocument, result.document.ReleaseAndGetVoidAddress());
+    if (FAILED(CreateDomDocument(IID_IXMLDOMDocument, result.document.ReleaseAndGetVoidAddress()))) return result;
     VARIANT source;
     VariantInit(&source);
     source.vt = VT_UNKNOWN;

@@ -19,7 +19,7 @@ struct LoadResult {
 
 // Loads `bytes` handed out `chunk` bytes per Read.
 LoadResult LoadXml(const std::string& bytes, ULONG chunk = 0xFFFFFFFFu);
-// Loads from a given stream object.
+// Loads from a given stream object; `document` is null when none could be made.
 LoadResult LoadFrom(IUnknown* stream);
 // The whole dump of the document (see DomDump.h); "load failed: <reason>" when it did not load.
 std::string DumpXml(const std::string& bytes, ULONG chunk = 0xFFFFFFFFu);
