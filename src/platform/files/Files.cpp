@@ -76,6 +76,27 @@ bool IsWellFormedUtf16(std::u16string_view text)
     return true;
 }
 
+// The path as the system's text, or false with ERROR_INVALID_NAME / ERROR_PATH_NOT_FOUND set.
+bool SystemPath(LPCWSTR path, std::string& systemPath)
+{
+    if (!path || !*path) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    const std::u16string_view widePath(path);
+    if (!IsWellFormedUtf16(widePath)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    try {
+        systemPath = Utf16ToUtf8(widePath);
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return true;
+}
+
 bool ParentFolderExists(const std::string& path)
 {
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
@@ -136,12 +157,10 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBU
     if (!path || (access & ~kKnownAccess) || disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING ||
         (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)))
         return Refuse(ERROR_INVALID_PARAMETER);
-    const std::u16string_view widePath(path);
-    if (widePath.empty()) return Refuse(ERROR_PATH_NOT_FOUND);
-    if (!IsWellFormedUtf16(widePath)) return Refuse(ERROR_INVALID_NAME);
+    std::string systemPath;
+    if (!SystemPath(path, systemPath)) return INVALID_HANDLE_VALUE;
 
     try {
-        const std::string systemPath = Utf16ToUtf8(widePath);
         auto record = std::make_unique<FileRecord>();
         OpenFileTable& table = OpenFiles();
         // The whole open runs under the table's lock, so that no other thread of this process
@@ -382,27 +401,6 @@ int DescriptorOf(HANDLE file)
         return -1;
     }
     return record->fd;
-}
-
-// The path as the system's text, or false with ERROR_INVALID_NAME / ERROR_PATH_NOT_FOUND set.
-bool SystemPath(LPCWSTR path, std::string& systemPath)
-{
-    if (!path || !*path) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
-    const std::u16string_view widePath(path);
-    if (!IsWellFormedUtf16(widePath)) {
-        SetLastError(ERROR_INVALID_NAME);
-        return false;
-    }
-    try {
-        systemPath = Utf16ToUtf8(widePath);
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
