@@ -71,9 +71,8 @@ void CDomBuilder::FailAt(LONG code, std::string reason, LONG line, LONG position
 
 void CDomBuilder::FailFromParser()
 {
-    const XML_Error error = XML_GetErrorCode(m_parser);
-    if (error == XML_ERROR_ABORTED && m_failed) return;
     if (m_failed) return;
+    const XML_Error error = XML_GetErrorCode(m_parser);
     LONG code = XmlParseError::kInternal;
     switch (error) {
     case XML_ERROR_NO_MEMORY: case XML_ERROR_SYNTAX: case XML_ERROR_NO_ELEMENTS: case XML_ERROR_INVALID_TOKEN:

@@ -117,10 +117,7 @@ HRESULT CDomDocument::load(VARIANT source, VARIANT_BOOL* isSuccessful)
         if (!store) return E_OUTOFMEMORY;
     }
     ComPtr<IXMLDOMParseError> parseError;
-    try {
-        parseError.Attach(CDomParseError::Create(outcome.code, outcome.line, outcome.position, std::move(outcome.reason)));
-    } catch (const std::bad_alloc&) {
-    }
+    parseError.Attach(CDomParseError::Create(outcome.code, outcome.line, outcome.position, std::move(outcome.reason)));
     if (!parseError) {
         store->Release();
         return E_OUTOFMEMORY;

@@ -81,7 +81,6 @@ public:
 
     const NodeRecord& Node(std::uint32_t index) const { return m_nodes[index]; }
     NodeRecord& Node(std::uint32_t index) { return m_nodes[index]; }
-    std::size_t NodeCount() const { return m_nodes.Size(); }
     // Appends a node; kNoIndex when memory or indices run out.
     std::uint32_t AddNode(NodeKind kind, std::uint32_t parent, std::uint32_t first, std::uint32_t second);
 
