@@ -12,6 +12,7 @@
 #include "platform/win/Unicode.h"
 #include "platform/xmldom/ParseErrorCodes.h"
 #include "platform/xmldom/UnknownEncoding.h"
+#include "platform/xmldom/XmlWhiteSpace.h"
 
 namespace {
 
@@ -364,7 +365,7 @@ void CDomBuilder::OnCharacterData(const XML_Char* data, int length)
     }
     if (m_textAllWhite && !m_inCdata) {
         for (int i = 0; i < length; ++i) {
-            if (!IsWhiteSpace(data[i])) {
+            if (!IsXmlWhiteSpace(data[i])) {
                 m_textAllWhite = false;
                 break;
             }

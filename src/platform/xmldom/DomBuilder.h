@@ -46,9 +46,6 @@ public:
 
     LoadOutcome Run(ISequentialStream* stream);
 
-    // XML's white space: space, tab, CR and LF.
-    static bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 private:
     struct EntityDeclaration {
         bool internal = false;

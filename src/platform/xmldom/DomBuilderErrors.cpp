@@ -4,6 +4,7 @@
 
 #include "platform/win/Unicode.h"
 #include "platform/xmldom/ParseErrorCodes.h"
+#include "platform/xmldom/XmlWhiteSpace.h"
 
 // What the first bytes tell: UTF-16 and its byte order (for reading error context) and whether a
 // byte order mark stands first, which the parser counts as a column of the first line.
@@ -140,7 +141,7 @@ std::string CDomBuilder::ContextText(bool fromTagStart) const
 
 namespace {
 
-bool IsNameEnd(char c) { return CDomBuilder::IsWhiteSpace(c) || c == '>' || c == '/' || c == '=' || c == ';' || c == '<'; }
+bool IsNameEnd(char c) { return IsXmlWhiteSpace(c) || c == '>' || c == '/' || c == '=' || c == ';' || c == '<'; }
 
 std::string_view ReadName(std::string_view text, std::size_t& at)
 {
@@ -157,7 +158,7 @@ std::vector<std::string_view> StartTagNames(std::string_view text)
     std::size_t at = 1;
     names.push_back(ReadName(text, at));
     for (;;) {
-        while (at < text.size() && CDomBuilder::IsWhiteSpace(text[at])) ++at;
+        while (at < text.size() && IsXmlWhiteSpace(text[at])) ++at;
         if (at >= text.size() || text[at] == '>' || text[at] == '/') break;
         std::string_view name = ReadName(text, at);
         if (name.empty()) break;

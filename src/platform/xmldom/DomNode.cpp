@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/xmldom/DomAttributeMap.h"
+#include "platform/xmldom/XmlWhiteSpace.h"
 
 namespace {
 
@@ -12,12 +13,10 @@ namespace {
 // entities repeat text a billion times would otherwise take all memory here.
 constexpr std::size_t kLargestJoinedText = std::size_t{1} << 30;
 
-bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 std::string_view Trim(std::string_view text)
 {
-    while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsXmlWhiteSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsXmlWhiteSpace(text.back())) text.remove_suffix(1);
     return text;
 }
 
