@@ -288,7 +288,8 @@ std::uint32_t CDomBuilder::AddChild(NodeKind kind, std::uint32_t first, std::uin
     return node;
 }
 
-bool CDomBuilder::AppendText(std::string_view text, std::uint32_t& offset)
+// On the path of every text and attribute value: inline, as the store's own check is.
+inline bool CDomBuilder::AppendText(std::string_view text, std::uint32_t& offset)
 {
     offset = static_cast<std::uint32_t>(m_store.TextSize());
     if (m_store.AppendText(text.data(), text.size())) return true;
