@@ -20,16 +20,14 @@ HRESULT GiveNode(T* node, IXMLDOMNode** out)
     return S_OK;
 }
 
-}  // namespace
-
-class FakeAttributeMap final : public IXMLDOMNamedNodeMap {
+// The reference count and the queries for IUnknown and the one interface a fake answers to.
+template <class Interface>
+class FakeObject : public Interface {
 public:
-    explicit FakeAttributeMap(FakeNode* owner) : m_owner(owner) { m_owner->AddRef(); }
-
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IXMLDOMNamedNodeMap)) {
-            *object = static_cast<IXMLDOMNamedNodeMap*>(this);
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, Interface::Iid())) {
+            *object = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -43,6 +41,20 @@ public:
         if (left == 0) delete this;
         return left;
     }
+
+protected:
+    virtual ~FakeObject() = default;
+
+private:
+    ULONG m_count = 1;
+};
+
+}  // namespace
+
+class FakeAttributeMap final : public FakeObject<IXMLDOMNamedNodeMap> {
+public:
+    explicit FakeAttributeMap(FakeNode* owner) : m_owner(owner) { m_owner->AddRef(); }
+
     HRESULT get_length(LONG* length) override
     {
         *length = static_cast<LONG>(m_owner->m_attributes.size());
@@ -55,8 +67,7 @@ public:
     }
 
 private:
-    ~FakeAttributeMap() { m_owner->Release(); }
-    ULONG m_count = 1;
+    ~FakeAttributeMap() override { m_owner->Release(); }
     FakeNode* m_owner;
 };
 
@@ -162,25 +173,8 @@ HRESULT FakeNode::get_attributes(IXMLDOMNamedNodeMap** attributes)
 
 namespace {
 
-class FakeParseError final : public IXMLDOMParseError {
+class FakeParseError final : public FakeObject<IXMLDOMParseError> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IXMLDOMParseError)) {
-            *object = static_cast<IXMLDOMParseError*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_count; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_count;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT get_errorCode(LONG* code) override
     {
         *code = CurrentFakeScript().errorCode;
@@ -198,9 +192,6 @@ public:
     }
     HRESULT get_reason(BSTR* reason) override { return GiveText(CurrentFakeScript().errorReason, reason); }
 
-private:
-    ~FakeParseError() = default;
-    ULONG m_count = 1;
 };
 
 class FakeDocument final : public IXMLDOMDocument, public IObjectSafety {
