@@ -1,5 +1,7 @@
 #include "stream/FileStream.h"
 
+#include <cstring>
+
 namespace {
 
 std::atomic<long> g_liveStreams{0};
@@ -60,7 +62,30 @@ HRESULT CFileStream::Read(void* buffer, ULONG size, ULONG* read)
     const BOOL succeeded = ReadFile(m_file, buffer, size, &count, nullptr);
     if (read) *read = count;
     if (!succeeded) return E_FAIL;
+    m_bytesRead += count;
     return count == 0 ? S_FALSE : S_OK;
+}
+
+HRESULT CFileStream::ReadAt(ULONGLONG offset, void* buffer, ULONG size, ULONG* read)
+{
+    OVERLAPPED position;
+    position.Offset = static_cast<DWORD>(offset);
+    position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD count = 0;
+    const BOOL succeeded = ReadFile(m_file, buffer, size, &count, &position);
+    if (read) *read = count;
+    if (!succeeded) return E_FAIL;
+    return count == 0 ? S_FALSE : S_OK;
+}
+
+BOOL CFileStream::IsFile(const FILE_ID_INFO& identity) const
+{
+    FILE_ID_INFO own{};
+    if (!IsOpen(m_file) || !GetFileInformationByHandleEx(m_file, FileIdInfo, &own, sizeof(own))) return FALSE;
+    return own.VolumeSerialNumber == identity.VolumeSerialNumber &&
+                   std::memcmp(own.FileId.Identifier, identity.FileId.Identifier, sizeof(own.FileId.Identifier)) == 0
+               ? TRUE
+               : FALSE;
 }
 
 HRESULT CFileStream::Write(const void* buffer, ULONG size, ULONG* written) { return E_FAIL; }

@@ -47,6 +47,17 @@ public:
     HRESULT Stat(STATSTG* statistics, DWORD flags) override;
     HRESULT Clone(IStream** copy) override;
 
+    // Beside the stream's own reading: the bytes that Read has handed out so far, which are the
+    // document as loaded once the load has read to the end.
+    ULONGLONG GetBytesRead() const { return m_bytesRead; }
+    // Reads up to `size` bytes at `offset` of the file without moving the stream's position: S_OK
+    // with 1 byte or more, S_FALSE with none (past the end), E_FAIL when the read fails or no file
+    // is open. *read, when not null, gets the count in every case (0 on failure).
+    HRESULT ReadAt(ULONGLONG offset, void* buffer, ULONG size, ULONG* read);
+    // TRUE when the stream's file is the one `identity` names (GetFileInformationByHandleEx);
+    // FALSE when it is another or no file is open.
+    BOOL IsFile(const FILE_ID_INFO& identity) const;
+
     // The number of streams alive in the process, for tests and leak checks.
     static long LiveCount();
 
@@ -55,5 +66,6 @@ private:
     ~CFileStream();
 
     HANDLE m_file = nullptr;
+    ULONGLONG m_bytesRead = 0;
     std::atomic<ULONG> m_referenceCount{1};
 };

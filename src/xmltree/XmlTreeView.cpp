@@ -1,10 +1,12 @@
 #include "xmltree/XmlTreeView.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
 #include "platform/com/ComPtr.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/files/Files.h"
 #include "stream/FileStream.h"
 
 IMPLEMENT_DYNCREATE(CXmlTreeView, CTreeView)
@@ -41,17 +43,20 @@ bool IsKind(BSTR kind, std::u16string_view name)
 // The streams of every load stay open for the run, so that no one can write a file while it is
 // shown; they are kept here rather than lost. The list is never destroyed, so it still holds
 // them while the process exits (a list destroyed at exit would leave them unreachable).
-std::vector<IStream*>& HeldStreams()
+std::vector<CFileStream*>& HeldStreams()
 {
-    static auto* streams = new std::vector<IStream*>;
+    static auto* streams = new std::vector<CFileStream*>;
     return *streams;
 }
+
+// How much of the shown document is copied per read when it is written out.
+constexpr ULONG kCopyChunk = 1u << 20;
 
 }  // namespace
 
 BOOL CXmlTreeView::LoadXmlFile(const CString& path)
 {
-    SendMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    ShowNoDocument();
 
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return FALSE;
 
@@ -96,6 +101,7 @@ BOOL CXmlTreeView::LoadXmlFile(const CString& path)
                                         TVI_LAST);
         SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
         SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(root));
+        if (root) m_documentStream = ComPtr<CFileStream>(stream);
         return TRUE;
     }
 
@@ -116,6 +122,56 @@ BOOL CXmlTreeView::LoadXmlFile(const CString& path)
     MessageBox(message, kErrorCaption, kMessageBoxType);
     SysFreeString(reason);
     return FALSE;
+}
+
+BOOL CXmlTreeView::HasDocument() const
+{
+    return m_documentStream && GetTreeCtrl().GetRootItem() ? TRUE : FALSE;
+}
+
+void CXmlTreeView::ShowNoDocument()
+{
+    m_documentStream.Reset();
+    SendMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+}
+
+FileHold CXmlTreeView::FindHeldFile(const CString& path) const
+{
+    // Opened for nothing but its identity, sharing everything, so no holder refuses it.
+    HANDLE file = CreateFileW(path.GetString(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FileHold::NotHeld;
+    FILE_ID_INFO identity{};
+    const BOOL known = GetFileInformationByHandleEx(file, FileIdInfo, &identity, sizeof(identity));
+    CloseHandle(file);
+    if (!known) return FileHold::NotHeld;
+    if (m_documentStream && m_documentStream->IsFile(identity)) return FileHold::ShownDocument;
+    for (const CFileStream* stream : HeldStreams())
+        if (stream->IsFile(identity)) return FileHold::OtherLoad;
+    return FileHold::NotHeld;
+}
+
+BOOL CXmlTreeView::WriteDocument(CArchive& archive) const
+{
+    if (!HasDocument()) {
+        archive.SetError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    // Exactly the bytes that the load read: a file that has grown since is copied as loaded, one
+    // that has shrunk cannot be.
+    const ULONGLONG size = m_documentStream->GetBytesRead();
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<ULONGLONG>(size, kCopyChunk)));
+    for (ULONGLONG offset = 0; offset < size;) {
+        const ULONG wanted = static_cast<ULONG>(std::min<ULONGLONG>(size - offset, kCopyChunk));
+        ULONG read = 0;
+        if (m_documentStream->ReadAt(offset, buffer.data(), wanted, &read) != S_OK) {
+            archive.SetError(ERROR_READ_FAULT);
+            return FALSE;
+        }
+        archive.Write(buffer.data(), read);
+        offset += read;
+    }
+    return TRUE;
 }
 
 HTREEITEM CXmlTreeView::InsertNodeItem(IXMLDOMNode* node, const CString& label, int image, int selectedImage,

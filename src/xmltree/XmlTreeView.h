@@ -5,9 +5,16 @@
 // children that are not made yet.
 #pragma once
 
+#include "platform/com/ComPtr.h"
+#include "platform/framework/Archive.h"
 #include "platform/framework/ImageList.h"
 #include "platform/framework/TreeView.h"
 #include "platform/xmldom/XmlDom.h"
+#include "stream/FileStream.h"
+
+// How a file stands to the loads of this run: not held by any, the file of the document shown,
+// or held by an earlier load (every load keeps its file open, shared for reading only, for the run).
+enum class FileHold { NotHeld, ShownDocument, OtherLoad };
 
 class CXmlTreeView : public CTreeView {
     DECLARE_DYNCREATE(CXmlTreeView)
@@ -29,6 +36,20 @@ public:
     // box for a file that is not well-formed or has no document element.
     BOOL LoadXmlFile(const CString& path);
 
+    // TRUE while the tree shows a document that a load made: after a successful LoadXmlFile,
+    // until the next load, ShowNoDocument, or the root item goes.
+    BOOL HasDocument() const;
+    // Empties the tree: the view shows no document.
+    void ShowNoDocument();
+    // How the file at `path` stands to this run's loads, by the file's identity (a second name of
+    // a file, a link, is the same file). NotHeld also when it cannot be opened to be told apart.
+    FileHold FindHeldFile(const CString& path) const;
+    // Writes the bytes of the document shown, exactly as its load read them, to `archive`, read
+    // again from the file that the load holds (so a file replaced under its name since is still
+    // copied as it was loaded). FALSE, with the archive failed and the reason in it, when no
+    // document is shown or the held file no longer gives those bytes.
+    BOOL WriteDocument(CArchive& archive) const;
+
     // Makes an item for `node` (never null) holding a reference to it, with a placeholder item
     // below it when the node has child nodes. Returns the item, or null when the control refuses it.
     HTREEITEM InsertNodeItem(IXMLDOMNode* node, const CString& label, int image, int selectedImage,
@@ -48,6 +69,8 @@ protected:
 
 private:
     CImageList m_nodeImages;
+    // The stream of the load whose document is shown; empty when none is.
+    ComPtr<CFileStream> m_documentStream;
 };
 
 // The node images of the view's image list, one per kind of item.

@@ -107,7 +107,7 @@ TEST_F(AppScenario, FileOpenShowsGoodFilesAndReportsBrokenAndMissingOnes)
     });
 }
 
-TEST_F(AppScenario, NewKeepsTheTreeAndRenewsTheImageList)
+TEST_F(AppScenario, NewEmptiesTheTreeAndRenewsTheImageList)
 {
     const auto file = m_files.Write("kept.xml", "<kept><inner><leaf/></inner></kept>");
     m_app.Run({file}, [&](CMainFrame& frame) {
@@ -116,41 +116,12 @@ TEST_F(AppScenario, NewKeepsTheTreeAndRenewsTheImageList)
         Command(frame, ID_FILE_NEW);
         EXPECT_EQ(frame.GetWindowText(), u"Untitled - Tarnquill");
         EXPECT_EQ(frame.GetActiveDocument()->GetPathName(), u"");
-        EXPECT_EQ(AppDriver::Tree(frame), "0 kept\n  1 inner\n    1 <placeholder>\n");
+        EXPECT_EQ(AppDriver::Tree(frame), "") << "an untitled document shows nothing of the last file";
+        EXPECT_FALSE(frame.IsCommandEnabled(ID_FILE_SAVE));
         const auto list = reinterpret_cast<HIMAGELIST>(view->SendMessage(TVM_GETIMAGELIST, TVSIL_NORMAL));
         EXPECT_EQ(ImageList_GetImageCount(list), 6);
         EXPECT_EQ(ImageList_GetLiveCount(), listsBefore) << "the earlier list is destroyed before the next is made";
-        // The items can still be expanded.
-        const CTreeCtrl tree = view->GetTreeCtrl();
-        tree.Expand(tree.GetChildItem(tree.GetRootItem()), TVE_EXPAND);
-        EXPECT_EQ(AppDriver::Tree(frame), "0 kept\n  1 inner\n    1 leaf\n");
     });
-}
-
-TEST_F(AppScenario, SavingNeverDamagesALoadedFileAndSaveAsMakesAnEmptyFile)
-{
-    const std::string content = "<keep>every byte</keep>";
-    const auto loaded = m_files.Write("loaded.xml", content);
-    const auto target = m_files.Path() / "new.xml";
-    m_app.Run({loaded}, [&](CMainFrame& frame) {
-        m_app.Save(frame);
-        ASSERT_EQ(m_ui.MessageBoxes().size(), 1u);
-        const std::string text = m_ui.MessageBoxes()[0].text.ToUtf8();
-        EXPECT_NE(text.find("loaded.xml"), std::string::npos) << text;
-        EXPECT_NE(text.find("in use"), std::string::npos) << text;
-        EXPECT_EQ(ReadAll(loaded), content);
-
-        m_app.SaveAs(frame, loaded);
-        EXPECT_EQ(m_ui.MessageBoxes().size(), 2u);
-        EXPECT_EQ(ReadAll(loaded), content);
-
-        m_app.SaveAs(frame, target);
-        EXPECT_EQ(m_ui.MessageBoxes().size(), 2u);
-        EXPECT_TRUE(std::filesystem::exists(target));
-        EXPECT_EQ(std::filesystem::file_size(target), 0u);
-        EXPECT_EQ(m_ui.FileDialogs().back().kind, FileDialogKind::Save);
-    });
-    EXPECT_EQ(ReadAll(loaded), content);
 }
 
 TEST_F(AppScenario, TheRecentFileListKeepsFourAcrossARestartAndDropsWhatNoLongerOpens)
@@ -219,10 +190,11 @@ TEST_F(AppScenario, TheCommandBarHoldsElevenRecordsAndOnlyTheCloseButton)
         EXPECT_EQ(bar.GetImageCount(), 7);
         EXPECT_TRUE(bar.HasAdornments());
         EXPECT_EQ(bar.GetAdornmentFlags(), 0u);
-        // Commands nothing handles are shown disabled; the program's and the framework's are not.
-        for (UINT id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_APP_ABOUT, ID_APP_EXIT})
+        // Commands nothing handles are shown disabled; the program's and the framework's are not,
+        // but for saving, which waits for a document to be shown.
+        for (UINT id : {ID_FILE_NEW, ID_FILE_OPEN, ID_APP_ABOUT, ID_APP_EXIT})
             EXPECT_TRUE(frame.IsCommandEnabled(id)) << id;
-        for (UINT id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_NEXT_PANE})
+        for (UINT id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_NEXT_PANE})
             EXPECT_FALSE(frame.IsCommandEnabled(id)) << id;
     });
 }

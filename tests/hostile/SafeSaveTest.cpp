@@ -225,7 +225,8 @@ TEST_F(SafeSave, AFolderThatCannotBeWrittenLeavesTheFileAlone)
     EXPECT_EQ(Names(inner), std::vector<std::string>{"doc.xml"});
 }
 
-// The whole program: the loaded file under Save and under Save As, and a new file.
+// The whole program: Save and Save As onto the loaded file write nothing, and a new file gets
+// every byte of it.
 TEST(SafeSave_Program, TheLoadedFileKeepsEveryByteUnderSaveAndSaveAs)
 {
     TempDir folder;
@@ -238,10 +239,8 @@ TEST(SafeSave_Program, TheLoadedFileKeepsEveryByteUnderSaveAndSaveAs)
         app.SaveAs(frame, fresh);
     });
     EXPECT_EQ(ReadAll(loaded), kOldContent);
-    EXPECT_EQ(app.Messages(), (std::vector<std::string>{SaveError(loaded, "The file is in use by another program."),
-                                                         SaveError(loaded, "The file is in use by another program.")}));
-    EXPECT_TRUE(std::filesystem::is_regular_file(fresh));
-    EXPECT_EQ(std::filesystem::file_size(fresh), 0u);
+    EXPECT_TRUE(app.Messages().empty());
+    EXPECT_EQ(ReadAll(fresh), kOldContent);
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"fresh.xml", "loaded.xml"}));
 }
 

@@ -272,3 +272,45 @@ TEST_F(FileStreamTest, HeldFileCannotBeOpenedForWritingHereOrInAnotherProcess)
     CloseHandle(writer);
     EXPECT_EQ(ReadAll(path), "");
 }
+
+// What a save reads of the stream of the document shown: its byte count, bytes at an offset
+// (without disturbing the reader), and which file it holds.
+TEST(FileStream_Copy, CountsWhatItReadAndReadsAtOffsetsOfTheFileItHolds)
+{
+    TempDir folder;
+    const auto path = folder.Write("ten.xml", kTenBytes);
+    const auto link = folder.Path() / "hard-link.xml";
+    std::filesystem::create_hard_link(path, link);
+    const auto other = folder.Write("other.xml", kTenBytes);
+    CFileStream* stream = OpenStream(path);
+
+    char buffer[16] = {};
+    ULONG count = 0;
+    ASSERT_EQ(stream->Read(buffer, 4, &count), S_OK);
+    EXPECT_EQ(stream->GetBytesRead(), 4u);
+    EXPECT_EQ(stream->ReadAt(7, buffer, sizeof buffer, &count), S_OK);
+    EXPECT_EQ(std::string(buffer, count), "789");
+    EXPECT_EQ(stream->ReadAt(10, buffer, sizeof buffer, &count), S_FALSE);
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(stream->Read(buffer, sizeof buffer, &count), S_OK);
+    EXPECT_EQ(std::string(buffer, count), "456789") << "Read goes on where it was";
+    EXPECT_EQ(stream->GetBytesRead(), 10u);
+
+    auto identity = [](const std::filesystem::path& file) {
+        FILE_ID_INFO info{};
+        HANDLE handle = OpenFile(file, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+        EXPECT_TRUE(GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof(info)));
+        CloseHandle(handle);
+        return info;
+    };
+    EXPECT_TRUE(stream->IsFile(identity(path)));
+    EXPECT_TRUE(stream->IsFile(identity(link))) << "a second name of the same file";
+    EXPECT_FALSE(stream->IsFile(identity(other)));
+    stream->Release();
+
+    auto* closed = new CFileStream;
+    EXPECT_FALSE(closed->Open(WidePath(folder.Path() / "missing.xml").c_str()));
+    EXPECT_EQ(closed->ReadAt(0, buffer, sizeof buffer, &count), E_FAIL);
+    EXPECT_FALSE(closed->IsFile(identity(path)));
+    closed->Release();
+}

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -297,21 +298,24 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* 
     if (read) *read = 0;
     int fd = -1;
     if (!DescriptorFor(file, GENERIC_READ, fd)) return FALSE;
-    if (overlapped || (!buffer && toRead > 0)) {
+    if (!buffer && toRead > 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    const off_t offset =
+        overlapped ? static_cast<off_t>((static_cast<ULONGLONG>(overlapped->OffsetHigh) << 32) | overlapped->Offset) : 0;
     ssize_t count;
     do {
-        count = ::read(fd, buffer, toRead);
+        count = overlapped ? ::pread(fd, buffer, toRead, offset) : ::read(fd, buffer, toRead);
     } while (count < 0 && errno == EINTR);
     if (count < 0) {
-        SetLastError(ErrnoToError(errno, ERROR_READ_FAULT));
+        SetLastError(overlapped && errno == ESPIPE ? ERROR_INVALID_PARAMETER : ErrnoToError(errno, ERROR_READ_FAULT));
         return FALSE;
     }
     if (read) *read = static_cast<DWORD>(count);
     // A backend may show how far a long load has got: the position after the read and the size.
-    if (count > 0 && IsReadProgressWanted()) {
+    // A read at an offset is not a load's and is not reported.
+    if (count > 0 && !overlapped && IsReadProgressWanted()) {
         struct stat status {};
         const off_t position = ::lseek(fd, 0, SEEK_CUR);
         if (position >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
@@ -419,6 +423,29 @@ DWORD GetFileType(HANDLE file)
     if (S_ISCHR(status.st_mode)) return FILE_TYPE_CHAR;
     if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return FILE_TYPE_PIPE;
     return FILE_TYPE_UNKNOWN;
+}
+
+BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS informationClass, void* information,
+                                  DWORD size)
+{
+    const int fd = DescriptorOf(file);
+    if (fd < 0) return FALSE;
+    if (informationClass != FileIdInfo || !information || size != sizeof(FILE_ID_INFO)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        SetLastError(ErrnoToError(errno, ERROR_GEN_FAILURE));
+        return FALSE;
+    }
+    FILE_ID_INFO identity{};
+    identity.VolumeSerialNumber = static_cast<ULONGLONG>(status.st_dev);
+    static_assert(sizeof(status.st_ino) <= sizeof(identity.FileId.Identifier));
+    std::memcpy(identity.FileId.Identifier, &status.st_ino, sizeof(status.st_ino));
+    std::memcpy(information, &identity, sizeof(identity));
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
 
 BOOL FlushFileBuffers(HANDLE file)

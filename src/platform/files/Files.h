@@ -29,7 +29,27 @@
 #include "platform/win/WinTypes.h"
 
 struct SECURITY_ATTRIBUTES;
-struct OVERLAPPED;
+
+// Where a positional read starts: the 64-bit offset in two halves. The other members are
+// accepted and ignored.
+struct OVERLAPPED {
+    ULONG_PTR Internal = 0;
+    ULONG_PTR InternalHigh = 0;
+    DWORD Offset = 0;
+    DWORD OffsetHigh = 0;
+    HANDLE hEvent = nullptr;
+};
+
+// What tells one file from every other: the device it lives on and its number there. Two handles
+// are on the same file exactly when both members are equal, whatever the paths they were opened by.
+struct FILE_ID_128 {
+    BYTE Identifier[16];
+};
+struct FILE_ID_INFO {
+    ULONGLONG VolumeSerialNumber;
+    FILE_ID_128 FileId;
+};
+enum FILE_INFO_BY_HANDLE_CLASS { FileIdInfo = 18 };
 
 inline constexpr DWORD GENERIC_READ = 0x80000000u;
 inline constexpr DWORD GENERIC_WRITE = 0x40000000u;
@@ -91,10 +111,12 @@ inline constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
 
-// Reads up to `toRead` bytes at the file's position in one call; TRUE with *read 0 at the end of
-// the file. *read (when not null) gets the count also on failure (0). FALSE with
-// ERROR_INVALID_HANDLE for a handle that is not open, ERROR_ACCESS_DENIED without GENERIC_READ,
-// ERROR_INVALID_PARAMETER when `overlapped` is not null.
+// Reads up to `toRead` bytes in one call: at the file's position, or with `overlapped` at its
+// offset, leaving the file's position where it was (so a reader that holds the handle goes on
+// undisturbed). TRUE with *read 0 at the end of the file. *read (when not null) gets the count
+// also on failure (0). FALSE with ERROR_INVALID_HANDLE for a handle that is not open,
+// ERROR_ACCESS_DENIED without GENERIC_READ, ERROR_INVALID_PARAMETER for an offset on a file that
+// has no positions (a pipe, a terminal).
 BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped);
 
 // Writes all `toWrite` bytes at the file's position; FALSE on the first failure (ERROR_DISK_FULL,
@@ -110,6 +132,12 @@ BOOL CloseHandle(HANDLE handle);
 // device (a terminal, /dev/zero), FILE_TYPE_PIPE for a pipe or socket, FILE_TYPE_UNKNOWN for
 // anything else and, with ERROR_INVALID_HANDLE, for a handle that is not open.
 DWORD GetFileType(HANDLE file);
+
+// With FileIdInfo and a FILE_ID_INFO of its size: fills `information` with the identity of the
+// file that `file` is open on. FALSE with ERROR_INVALID_HANDLE for a handle that is not open,
+// ERROR_INVALID_PARAMETER for another class or size.
+BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS informationClass, void* information,
+                                  DWORD size);
 
 // Makes sure that what was written through the handle is on the disk; FALSE with the reason
 // (ERROR_DISK_FULL, ERROR_WRITE_FAULT, ...) when it is not, ERROR_INVALID_HANDLE as above.

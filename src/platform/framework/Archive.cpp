@@ -13,9 +13,17 @@ UINT CArchive::Read(void* buffer, UINT size)
     return read;
 }
 
+namespace {
+
+constexpr std::size_t kFlushThreshold = std::size_t{1} << 20;
+
+}  // namespace
+
 void CArchive::Write(const void* buffer, UINT size)
 {
-    if (IsStoring()) m_pending.append(static_cast<const char*>(buffer), size);
+    if (!IsStoring() || m_error) return;
+    m_pending.append(static_cast<const char*>(buffer), size);
+    if (m_pending.size() >= kFlushThreshold) Flush();
 }
 
 BOOL CArchive::Flush()

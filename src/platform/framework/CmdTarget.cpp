@@ -63,12 +63,18 @@ const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message, UINT code, UIN
 
 BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void* extra)
 {
-    const MessageMapEntry* entry = FindMessageEntry(WM_COMMAND, static_cast<UINT>(CN_COMMAND), id);
-    if (!entry) return FALSE;
-    if (code == CN_UPDATE_COMMAND_UI) return TRUE;  // a handler exists: the command is enabled
-    if (code != CN_COMMAND) return FALSE;
     LRESULT ignored = 0;
-    return entry->thunk(*this, WM_COMMAND, id, 0, &ignored);
+    if (code == CN_UPDATE_COMMAND_UI) {
+        if (const MessageMapEntry* update = FindMessageEntry(WM_COMMAND, static_cast<UINT>(CN_UPDATE_COMMAND_UI), id)) {
+            if (extra) update->thunk(*this, WM_COMMAND, id, reinterpret_cast<LPARAM>(extra), &ignored);
+            return TRUE;
+        }
+        // A handler without an update handler: the command is enabled.
+        return FindMessageEntry(WM_COMMAND, static_cast<UINT>(CN_COMMAND), id) ? TRUE : FALSE;
+    }
+    if (code != CN_COMMAND) return FALSE;
+    const MessageMapEntry* entry = FindMessageEntry(WM_COMMAND, static_cast<UINT>(CN_COMMAND), id);
+    return entry ? entry->thunk(*this, WM_COMMAND, id, 0, &ignored) : FALSE;
 }
 
 void CCmdTarget::BeginWaitCursor() { AfxDoWaitCursor(1); }

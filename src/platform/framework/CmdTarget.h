@@ -34,14 +34,24 @@ inline constexpr UINT WM_REFLECT_BASE = 0xBC00;
 inline constexpr int CN_COMMAND = 0;
 inline constexpr int CN_UPDATE_COMMAND_UI = -1;
 
-class CCmdUI;
+// What an update handler says of a command before its menu item or button is shown or it is
+// carried out: enabled (the default) or not.
+class CCmdUI {
+public:
+    explicit CCmdUI(UINT id) : m_nID(id) {}
+    void Enable(BOOL on = TRUE) { m_bEnabled = on ? TRUE : FALSE; }
+
+    UINT m_nID;
+    BOOL m_bEnabled = TRUE;
+};
 
 class CCmdTarget : public CObject {
     DECLARE_DYNAMIC(CCmdTarget)
 
 public:
-    // Runs the handler of a command (code CN_COMMAND) or tells whether one exists (code
-    // CN_UPDATE_COMMAND_UI with `extra` a CCmdUI*); TRUE when this target has the command.
+    // Runs the handler of a command (code CN_COMMAND), or (code CN_UPDATE_COMMAND_UI, `extra` a
+    // CCmdUI* or null) runs its update handler on `extra`, or, without one, leaves a command that
+    // has a handler enabled. TRUE when this target has the command or its update handler.
     virtual BOOL OnCmdMsg(UINT id, int code, void* extra);
 
     // Counted: the wait cursor shows while more begins than ends have been made.
@@ -82,6 +92,14 @@ protected:                                           \
      [](CCmdTarget& target, UINT, WPARAM, LPARAM, LRESULT*) -> BOOL {                          \
          static_cast<ThisClass&>(target).memberFunction();                                     \
          return TRUE;                                                                          \
+     }},
+
+// A command's update handler: void handler(CCmdUI*), which enables or disables the command.
+#define ON_UPDATE_COMMAND_UI(id, memberFunction)                                                         \
+    {WM_COMMAND, static_cast<UINT>(CN_UPDATE_COMMAND_UI), static_cast<UINT>(id), static_cast<UINT>(id),  \
+     [](CCmdTarget& target, UINT, WPARAM, LPARAM lParam, LRESULT*) -> BOOL {                             \
+         static_cast<ThisClass&>(target).memberFunction(reinterpret_cast<CCmdUI*>(lParam));              \
+         return TRUE;                                                                                    \
      }},
 
 // A notification from a child control, handled by the parent: void handler(NMHDR*, LRESULT*).

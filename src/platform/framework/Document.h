@@ -64,10 +64,13 @@ public:
 protected:
     CDocument() = default;
 
-private:
+    // A document may give up its title and path itself (SetTitle, then emptying the path), for
+    // instance when what it stood for is no longer shown.
     CString m_strTitle;
     CString m_strPathName;
     BOOL m_bModified = FALSE;
+
+private:
     std::vector<CView*> m_views;
 
     DECLARE_MESSAGE_MAP()

@@ -82,7 +82,12 @@ BOOL CFrameWnd::OnCmdMsg(UINT id, int code, void* extra)
     return app && app->OnCmdMsg(id, code, extra);
 }
 
-BOOL CFrameWnd::IsCommandEnabled(UINT id) { return id != 0 && OnCmdMsg(id, CN_UPDATE_COMMAND_UI, nullptr); }
+BOOL CFrameWnd::IsCommandEnabled(UINT id)
+{
+    if (id == 0) return FALSE;
+    CCmdUI state(id);
+    return OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &state) && state.m_bEnabled;
+}
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* message)
 {

@@ -43,7 +43,8 @@ public:
     CDocument* GetActiveDocument() const;
     CCommandBar* GetCommandBar() { return &m_commandBar; }
 
-    // TRUE when some target on the command's route handles it; the backend greys out the rest.
+    // TRUE when some target on the command's route handles it and its update handler, if any,
+    // leaves it enabled; the backend greys out the rest.
     BOOL IsCommandEnabled(UINT id);
     // Turns a key press into a command through the accelerator table; TRUE when it did.
     BOOL PreTranslateMessage(MSG* message);

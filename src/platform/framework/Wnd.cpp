@@ -172,7 +172,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
 {
-    return OnCmdMsg(LOWORD(wParam), CN_COMMAND, nullptr);
+    // A command that its update handler disables is not carried out, whether it came from a key,
+    // a menu drawn before the state changed, or a button.
+    const UINT id = LOWORD(wParam);
+    CCmdUI state(id);
+    if (OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &state) && !state.m_bEnabled) return TRUE;
+    return OnCmdMsg(id, CN_COMMAND, nullptr);
 }
 
 BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)

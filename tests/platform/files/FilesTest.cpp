@@ -174,6 +174,28 @@ TEST(ReadFile, ReadsOnceAtThePositionUntilTheEnd)
     CloseHandle(file);
 }
 
+// A read at an offset (the copy of a shown document) neither moves nor is moved by the reader
+// that holds the handle.
+TEST(ReadFile, AReadAtAnOffsetLeavesTheFilesPositionAlone)
+{
+    TempDir folder;
+    const auto path = folder.Write("file.xml", "0123456789");
+    const HANDLE reader = OpenFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    char buffer[8] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(reader, buffer, 3, &read, nullptr));
+    OVERLAPPED position;
+    position.Offset = 6;
+    ASSERT_TRUE(ReadFile(reader, buffer, 8, &read, &position));
+    EXPECT_EQ(std::string(buffer, read), "6789");
+    position.Offset = 10;
+    ASSERT_TRUE(ReadFile(reader, buffer, 8, &read, &position));
+    EXPECT_EQ(read, 0u) << "past the end";
+    ASSERT_TRUE(ReadFile(reader, buffer, 2, &read, nullptr));
+    EXPECT_EQ(std::string(buffer, read), "34") << "the reader goes on where it was";
+    EXPECT_TRUE(CloseHandle(reader));
+}
+
 TEST(ReadFile, FailuresReportTheCodeAndAZeroCount)
 {
     TempDir folder;
@@ -182,7 +204,10 @@ TEST(ReadFile, FailuresReportTheCodeAndAZeroCount)
     const HANDLE closed = OpenFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     ASSERT_TRUE(CloseHandle(closed));
     const HANDLE reader = OpenFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-    alignas(8) char overlapped[64] = {};
+    const auto fifo = folder.Path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const HANDLE pipe = OpenFile(fifo, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    OVERLAPPED atStart;
 
     struct Row {
         const char* name;
@@ -194,8 +219,7 @@ TEST(ReadFile, FailuresReportTheCodeAndAZeroCount)
                            Row{"invalid", INVALID_HANDLE_VALUE, nullptr, ERROR_INVALID_HANDLE},
                            Row{"closed", closed, nullptr, ERROR_INVALID_HANDLE},
                            Row{"write only", writeOnly, nullptr, ERROR_ACCESS_DENIED},
-                           Row{"overlapped", reader, reinterpret_cast<OVERLAPPED*>(overlapped),
-                               ERROR_INVALID_PARAMETER}}) {
+                           Row{"an offset in a pipe", pipe, &atStart, ERROR_INVALID_PARAMETER}}) {
         char buffer[4];
         DWORD read = 1234;
         EXPECT_FALSE(ReadFile(row.handle, buffer, sizeof buffer, &read, row.overlapped)) << row.name;
@@ -213,6 +237,7 @@ TEST(ReadFile, FailuresReportTheCodeAndAZeroCount)
     EXPECT_FALSE(CloseHandle(nullptr));
     EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
     EXPECT_TRUE(CloseHandle(reader));
+    EXPECT_TRUE(CloseHandle(pipe));
     EXPECT_TRUE(CloseHandle(writeOnly));
 }
 

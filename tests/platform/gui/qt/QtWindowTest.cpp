@@ -289,14 +289,15 @@ TEST_F(QtWindow, TheCommandBarIsOneRowInTheCommandBarsOrder)
         EXPECT_EQ(entries, (std::vector<std::string>{"menus &File,&Edit,&Help", "|", "New", "Open", "Save", "|", "Cut", "Copy",
                                                      "Paste", "|", "About", "|", "<space>", "Close"}));
         EXPECT_EQ(window.MenuBar()->parentWidget(), window.CommandBar()) << "the menus sit in the same row";
-        // The tooltips are the prompts' short names; commands that nothing handles are greyed.
+        // The tooltips are the prompts' short names; commands that nothing handles are greyed, and
+        // so is Save while no document is shown.
         struct Button {
             UINT command;
             const char* tip;
             bool enabled;
         };
         for (const Button& button : {Button{ID_FILE_NEW, "New", true}, Button{ID_FILE_OPEN, "Open", true},
-                                     Button{ID_FILE_SAVE, "Save", true}, Button{ID_EDIT_CUT, "Cut", false},
+                                     Button{ID_FILE_SAVE, "Save", false}, Button{ID_EDIT_CUT, "Cut", false},
                                      Button{ID_EDIT_COPY, "Copy", false}, Button{ID_EDIT_PASTE, "Paste", false},
                                      Button{ID_APP_ABOUT, "About", true}}) {
             QAction* action = window.ButtonAction(button.command);
@@ -481,3 +482,18 @@ TEST_F(QtWindow, ScreenshotOfTheSampleExpandedAFewLevels)
 }
 
 }  // namespace
+
+TEST_F(QtWindow, SaveIsOfferedOnlyWhileADocumentIsShown)
+{
+    const auto file = m_files.Write("shown.xml", "<shown/>");
+    Run({file}, [&](CQtMainWindow& window) {
+        EXPECT_TRUE(window.ButtonAction(ID_FILE_SAVE)->isEnabled());
+        EXPECT_TRUE(window.MenuAction(ID_FILE_SAVE_AS)->isEnabled());
+        window.ButtonAction(ID_FILE_NEW)->trigger();
+        EXPECT_EQ(window.windowTitle().toStdString(), "Untitled - Tarnquill");
+        EXPECT_EQ(ShownRows(*window.TreeView()), "");
+        EXPECT_FALSE(window.ButtonAction(ID_FILE_SAVE)->isEnabled());
+        EXPECT_FALSE(window.MenuAction(ID_FILE_SAVE)->isEnabled());
+        EXPECT_FALSE(window.MenuAction(ID_FILE_SAVE_AS)->isEnabled());
+    });
+}
