@@ -2,7 +2,7 @@
 // holds, or that another process holds; a failing write (a full disk) leaves the old bytes and
 // no temporary file behind; a save that succeeds replaces the file in one step, keeps its
 // permissions and leaves symbolic links as links. Where a document's serialization has to write
-// something to show this, a test document does (the program's own writes nothing).
+// something to show this, a test document does (the program's own writes a copy of the file shown).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -1,8 +1,9 @@
 #include "platform/framework/TreeCtrl.h"
 
 #include <iterator>
+#include <limits>
+#include <new>
 #include <string>
-#include <vector>
 
 HTREEITEM CTreeCtrl::InsertItem(UINT mask, LPCWSTR text, int image, int selectedImage, UINT state, UINT stateMask,
                                 LPARAM data, HTREEITEM parent, HTREEITEM insertAfter) const
@@ -38,28 +39,43 @@ DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM item) const
     return static_cast<DWORD_PTR>(fields.lParam);
 }
 
+BOOL CTreeCtrl::GetItemText(HTREEITEM item, CString& text) const
+{
+    text.Empty();
+    const LRESULT length = SendMessageW(m_hWnd, TVM_GETITEMTEXTLENGTHW, 0, reinterpret_cast<LPARAM>(item));
+    // The text field's size is an int that counts the terminating null too.
+    if (length < 0 || length >= std::numeric_limits<int>::max()) return FALSE;
+    const auto size = static_cast<std::size_t>(length) + 1;
+    TVITEMW fields{};
+    fields.mask = TVIF_TEXT;
+    fields.hItem = item;
+    fields.cchTextMax = static_cast<int>(size);
+    // Nearly every label fits a buffer on the stack.
+    WCHAR stackBuffer[256];
+    if (size <= std::size(stackBuffer)) {
+        fields.pszText = stackBuffer;
+        if (!SendMessageW(m_hWnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&fields))) return FALSE;
+        text = CString(std::u16string_view(stackBuffer, static_cast<std::size_t>(length)));
+        return TRUE;
+    }
+    std::u16string label;
+    try {
+        label.resize(size);
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    fields.pszText = label.data();
+    if (!SendMessageW(m_hWnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&fields))) return FALSE;
+    label.resize(static_cast<std::size_t>(length));
+    text = CString(std::move(label));
+    return TRUE;
+}
+
 CString CTreeCtrl::GetItemText(HTREEITEM item) const
 {
-    // The control cuts a label to the buffer it is given. Nearly every label fits the first buffer,
-    // on the stack; a longer one is read again into a heap buffer four times larger until it fits.
-    WCHAR stackBuffer[256];
-    std::vector<WCHAR> heapBuffer;
-    WCHAR* buffer = stackBuffer;
-    std::size_t size = std::size(stackBuffer);
-    for (;;) {
-        TVITEMW fields{};
-        fields.mask = TVIF_TEXT;
-        fields.hItem = item;
-        fields.pszText = buffer;
-        fields.cchTextMax = static_cast<int>(size);
-        buffer[0] = u'\0';
-        if (!SendMessageW(m_hWnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&fields))) return CString();
-        const std::size_t length = std::char_traits<WCHAR>::length(fields.pszText);
-        if (length + 1 < size || size > (1u << 30)) return CString(fields.pszText, static_cast<int>(length));
-        heapBuffer.resize(size * 4);
-        buffer = heapBuffer.data();
-        size = heapBuffer.size();
-    }
+    CString text;
+    GetItemText(item, text);
+    return text;
 }
 
 BOOL CTreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selectedImage) const

@@ -15,7 +15,11 @@ public:
     BOOL SetItemData(HTREEITEM item, DWORD_PTR data) const;
     // The item's data word; 0 for an item that does not exist.
     DWORD_PTR GetItemData(HTREEITEM item) const;
-    // The item's whole label; empty for an item that does not exist.
+    // Reads the item's whole label into `text` with one read of its known length: FALSE, with
+    // `text` empty, for an item that does not exist, a label longer than the control's text field
+    // can carry (2^31 - 2 units), or when there is no memory for it.
+    BOOL GetItemText(HTREEITEM item, CString& text) const;
+    // The same; empty after any of those failures.
     CString GetItemText(HTREEITEM item) const;
     // The item's image and selected image; FALSE for an item that does not exist.
     BOOL GetItemImage(HTREEITEM item, int& image, int& selectedImage) const;

@@ -37,6 +37,9 @@ inline constexpr UINT TVM_SELECTITEM = TV_FIRST + 11;
 inline constexpr UINT TVM_INSERTITEMW = TV_FIRST + 50;
 inline constexpr UINT TVM_GETITEMW = TV_FIRST + 62;
 inline constexpr UINT TVM_SETITEMW = TV_FIRST + 63;
+// This control's own: the length of the label of the item in lParam, in UTF-16 units, or -1 when
+// there is no such item; so that a label of any length is read into one buffer of its size.
+inline constexpr UINT TVM_GETITEMTEXTLENGTHW = TV_FIRST + 0xF0;
 
 // TVM_EXPAND actions.
 inline constexpr UINT TVE_COLLAPSE = 0x0001;

@@ -290,6 +290,12 @@ BOOL CTreeControl::GetItem(TVITEMW* item) const
     return TRUE;
 }
 
+LRESULT CTreeControl::GetItemTextLength(HTREEITEM item) const
+{
+    const Slot slot = m_items.Resolve(item);
+    return slot == CTreeItemStore::kNone ? -1 : static_cast<LRESULT>(m_items.LabelOf(slot).size());
+}
+
 BOOL CTreeControl::SetItem(const TVITEMW* item)
 {
     if (!item) return FALSE;

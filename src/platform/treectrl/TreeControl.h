@@ -50,6 +50,7 @@ public:
     BOOL SelectItem(UINT relation, HTREEITEM item);
     BOOL GetItem(TVITEMW* item) const;
     BOOL SetItem(const TVITEMW* item);
+    LRESULT GetItemTextLength(HTREEITEM item) const;
     UINT GetCount() const { return static_cast<UINT>(m_items.Count()); }
     HIMAGELIST SetImageList(int kind, HIMAGELIST imageList);
     HIMAGELIST GetImageList(int kind) const;

@@ -54,6 +54,8 @@ LRESULT Dispatch(CTreeControl& control, HWND window, UINT message, WPARAM wParam
         return control.GetItem(reinterpret_cast<TVITEMW*>(lParam));
     case TVM_SETITEMW:
         return control.SetItem(reinterpret_cast<const TVITEMW*>(lParam));
+    case TVM_GETITEMTEXTLENGTHW:
+        return control.GetItemTextLength(reinterpret_cast<HTREEITEM>(lParam));
     case TVM_GETCOUNT:
         return static_cast<LRESULT>(control.GetCount());
     case TVM_SETIMAGELIST:
