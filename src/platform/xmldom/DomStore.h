@@ -1,8 +1,10 @@
-// The parsed document: fixed-size node records in arrays that never move, interned names and all
-// character data in one UTF-8 arena. It is shared by the document object and every node object
-// through an intrusive reference count and goes, with all its memory, when the last one lets go.
-// Nothing in it recurses in the depth of the document. One thread at a time uses a document: only
-// the reference count is atomic.
+// The parsed document: fixed-size node records in arrays, interned names and all character data
+// in one UTF-8 arena. It is shared by the document object and every node object through an
+// intrusive reference count and goes, with all its memory, when the last one lets go. The arrays
+// and the arena grow in steps and may move while the document is built, so everything in the
+// store refers by index and offset, and a reference or text from it is valid only until the next
+// Add or Append; once loaded, the store no longer changes. Nothing in it recurses in the depth of
+// the document. One thread at a time uses a document: only the reference count is atomic.
 #pragma once
 
 #include <atomic>
@@ -97,6 +99,7 @@ public:
 
     // The arena: text is appended at the end and can be taken back while it is still the last.
     std::size_t TextSize() const { return m_text.Size(); }
+    // False when memory or 32-bit offsets run out. `data` must not lie in the arena, which may move.
     bool AppendText(const char* data, std::size_t length);
     void TruncateText(std::size_t size) { m_text.Truncate(size); }
     std::string_view Text(std::uint32_t offset, std::uint32_t length) const

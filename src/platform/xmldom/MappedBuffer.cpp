@@ -7,12 +7,17 @@
 
 namespace {
 
-// Address space only: pages cost nothing until they are made usable and touched.
-constexpr std::size_t kLargestReservation = std::size_t{64} << 30;
-constexpr std::size_t kSmallestReservation = std::size_t{64} << 20;
+// Sizes are whole steps; a buffer grows by a quarter of its size, at least a step.
 constexpr std::size_t kGrowthStep = std::size_t{1} << 20;
+// More than any address space holds, and far from overflowing the arithmetic below.
+constexpr std::size_t kLargestSize = std::size_t{1} << 48;
 
 std::atomic<std::size_t> g_limitForTesting{0};
+
+std::size_t WholeSteps(std::size_t bytes)
+{
+    return (bytes + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
+}
 
 }  // namespace
 
@@ -23,36 +28,32 @@ void CMappedBuffer::LimitForTesting(std::size_t bytes)
 
 CMappedBuffer::~CMappedBuffer()
 {
-    if (m_base) munmap(m_base, m_reserved);
+    if (m_base) munmap(m_base, m_capacity);
 }
 
 std::uint8_t* CMappedBuffer::Grow(std::size_t bytes)
 {
-    if (!m_base) {
-        // Where address space is limited, settle for less.
-        for (std::size_t size = kLargestReservation; size >= kSmallestReservation; size /= 2) {
-            void* base = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-            if (base != MAP_FAILED) {
-                m_base = static_cast<std::uint8_t*>(base);
-                m_reserved = size;
-                break;
-            }
-        }
-        if (!m_base) return nullptr;
-    }
-    if (bytes > m_reserved - m_size) return nullptr;
+    if (bytes > kLargestSize - m_size) return nullptr;
     const std::size_t needed = m_size + bytes;
     const std::size_t limit = g_limitForTesting.load(std::memory_order_relaxed);
     if (limit != 0 && needed > limit) return nullptr;
-    if (needed > m_usable) {
-        // Grow by a quarter of what is in use, at least a step, rounded to whole steps.
-        std::size_t target = std::max(needed, m_usable + std::max(kGrowthStep, m_usable / 4));
-        target = (target + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
-        target = std::min(target, m_reserved);
-        // Within the usable part nothing is checked again, so the limit bounds that part.
-        if (limit != 0) target = std::min(target, limit);
-        if (mprotect(m_base + m_usable, target - m_usable, PROT_READ | PROT_WRITE) != 0) return nullptr;
-        m_usable = target;
+    // Within the capacity nothing is checked again, so the limit bounds the capacity.
+    const auto bounded = [limit](std::size_t size) { return limit != 0 ? std::min(size, limit) : size; };
+    const std::size_t smallest = bounded(WholeSteps(needed));
+    std::size_t target = bounded(std::max(smallest, WholeSteps(m_capacity + std::max(kGrowthStep, m_capacity / 4))));
+    for (;;) {
+        void* base = m_base ? mremap(m_base, m_capacity, target, MREMAP_MAYMOVE)
+                            : mmap(nullptr, target, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base != MAP_FAILED) {
+            m_base = static_cast<std::uint8_t*>(base);
+            m_capacity = target;
+            return m_base + m_size;
+        }
+        if (target == smallest) return nullptr;
+        // Where address space is short, settle for half the step, down to what is needed: the
+        // few tries cost no more than the one that succeeds, and the steps that do succeed still
+        // shrink geometrically, so growth stays linear.
+        const std::size_t half = std::max(smallest, WholeSteps(m_capacity + (target - m_capacity) / 2));
+        target = half < target ? half : smallest;
     }
-    return m_base + m_size;
 }

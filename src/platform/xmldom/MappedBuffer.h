@@ -1,6 +1,9 @@
-// A growable byte buffer that never moves: it reserves a large range of address space once and
-// makes pages usable as it grows, so growing copies nothing and the peak is the size in use.
-// Pointers into it stay valid until the buffer goes. Not copyable.
+// A growable byte buffer in an anonymous mapping of its own, which takes address space only for
+// about what it holds: it grows in steps of a quarter of its size, and a step that has to move the
+// mapping moves its pages (mremap), never copies them, so growing costs time linear in the size
+// overall and the peak is the size in use. Because it may move, Data() and every pointer into the
+// buffer are valid only until the next Reserve; keep offsets. A buffer that no longer grows stays
+// where it is until it goes. Not copyable.
 #pragma once
 
 #include <cstddef>
@@ -13,37 +16,41 @@ public:
     CMappedBuffer(const CMappedBuffer&) = delete;
     CMappedBuffer& operator=(const CMappedBuffer&) = delete;
 
-    // Makes room for `bytes` more bytes past Size() and returns where they start; null when the
-    // reservation is exhausted or the system refuses memory. Size() does not change.
+    // Makes room for `bytes` more bytes past Size() and returns where they start (the buffer may
+    // have moved); null, with the buffer as it was, when the system refuses memory or address
+    // space. Size() does not change.
     std::uint8_t* Reserve(std::size_t bytes)
     {
-        return m_base && bytes <= m_usable - m_size ? m_base + m_size : Grow(bytes);
+        return m_base && bytes <= m_capacity - m_size ? m_base + m_size : Grow(bytes);
     }
     // Adds `bytes` to Size(); Reserve must have made room for them.
     void Commit(std::size_t bytes) { m_size += bytes; }
     // Drops everything past `size` (keeps the pages for reuse).
     void Truncate(std::size_t size) { m_size = size; }
 
+    // Null until the first Reserve.
     std::uint8_t* Data() const { return m_base; }
+    std::size_t Size() const { return m_size; }
+    // The bytes mapped, Size() included.
+    std::size_t Capacity() const { return m_capacity; }
 
     // Lets tests run out of memory: no buffer grows past `bytes` (0: no limit) from now on.
     static void LimitForTesting(std::size_t bytes);
-    std::size_t Size() const { return m_size; }
 
 private:
     std::uint8_t* Grow(std::size_t bytes);
 
     std::uint8_t* m_base = nullptr;
-    std::size_t m_reserved = 0;   // address space taken
-    std::size_t m_usable = 0;     // of which readable and writable
+    std::size_t m_capacity = 0;  // mapped, readable and writable
     std::size_t m_size = 0;
 };
 
-// An array of trivially copyable records in a CMappedBuffer.
+// An array of trivially copyable records in a CMappedBuffer: references to its records are valid
+// until the next Push.
 template <class T>
 class CMappedArray {
 public:
-    // False when memory runs out.
+    // False, with the array as it was, when memory runs out.
     bool Push(const T& value)
     {
         auto* slot = m_buffer.Reserve(sizeof(T));
