@@ -24,11 +24,9 @@ constexpr bool kUnderAddressSanitizer = true;
 #else
 constexpr bool kUnderAddressSanitizer = false;
 #endif
-
-#define SKIP_UNDER_ADDRESS_SANITIZER()                                                                       \
-    if (kUnderAddressSanitizer)                                                                              \
-    GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory and holds freed blocks back, so an " \
-                    "address-space limit would measure its allocator, not the program"
+constexpr const char* kWhyNotUnderAddressSanitizer =
+    "AddressSanitizer reserves terabytes of shadow memory and holds freed blocks back, so an address-space "
+    "limit would measure its allocator, not the program";
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
@@ -74,7 +72,7 @@ constexpr const char* kSmallTree = "0 a\n  1 b\n    4 x\n      2 1\n    2 text\n
 // a fifth short, depending on where its steps fall.
 TEST(AddressSpaceLimit, ABufferGrowsIntoNearlyAllTheRoomThatIsLeft)
 {
-    SKIP_UNDER_ADDRESS_SANITIZER();
+    if (kUnderAddressSanitizer) GTEST_SKIP() << kWhyNotUnderAddressSanitizer;
     const std::string answer = InChild("buffer", [] {
         std::string filled;
         for (std::size_t budget = 40; budget <= 80; budget += 8) {
@@ -97,7 +95,7 @@ TEST(AddressSpaceLimit, ABufferGrowsIntoNearlyAllTheRoomThatIsLeft)
 // so the third store of a small file found no room under a limit of a few gigabytes.
 TEST(AddressSpaceLimit, ASmallFilePrintsUnderALimitOfAFewMegabytes)
 {
-    SKIP_UNDER_ADDRESS_SANITIZER();
+    if (kUnderAddressSanitizer) GTEST_SKIP() << kWhyNotUnderAddressSanitizer;
     TempDir folder;
     const auto file = folder.Write("small.xml", kSmall);
     const std::string answer = InChild("small", [&] {
@@ -110,7 +108,7 @@ TEST(AddressSpaceLimit, ASmallFilePrintsUnderALimitOfAFewMegabytes)
 
 TEST(AddressSpaceLimit, AFileTooLargeForTheLimitSaysSoAndGivesItsMemoryBack)
 {
-    SKIP_UNDER_ADDRESS_SANITIZER();
+    if (kUnderAddressSanitizer) GTEST_SKIP() << kWhyNotUnderAddressSanitizer;
     TempDir folder;
     const auto small = folder.Write("small.xml", kSmall);
     const auto large = folder.Write("large.xml", LongText(48 * kMiB));

@@ -50,9 +50,9 @@ std::uint8_t* CMappedBuffer::Grow(std::size_t bytes)
             return m_base + m_size;
         }
         if (target == smallest) return nullptr;
-        // Where address space is short, settle for half the step, down to what is needed: the
-        // few tries cost no more than the one that succeeds, and the steps that do succeed still
-        // shrink geometrically, so growth stays linear.
+        // Where address space is short, try half the step, down to what is needed. The step
+        // taken is then at least half the room left, so near the limit the buffer grows only a
+        // logarithmic number of times more, and the failed tries cost little: growth stays linear.
         const std::size_t half = std::max(smallest, WholeSteps(m_capacity + (target - m_capacity) / 2));
         target = half < target ? half : smallest;
     }
