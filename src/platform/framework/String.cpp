@@ -6,6 +6,12 @@ std::string CString::ToUtf8() const { return Utf16ToUtf8(m_text); }
 
 CString CString::FromUtf8(std::string_view text) { return CString(Utf8ToUtf16(text)); }
 
+CString CString::FromNameBytes(std::string_view name) { return CString(NameBytesToUtf16(name)); }
+
+bool CString::ToNameBytes(std::string& name) const { return Utf16ToNameBytes(m_text, name); }
+
+CString CString::ForDisplay() const { return CString(DisplayText(m_text)); }
+
 namespace {
 
 struct Conversion {

@@ -43,6 +43,13 @@ public:
     // The text's UTF-8 form (lone surrogates become U+FFFD).
     std::string ToUtf8() const;
     static CString FromUtf8(std::string_view text);
+    // A file name's bytes, every one kept: a byte that is not part of valid UTF-8 becomes one of
+    // U+DC80 to U+DCFF (platform/win/Unicode.h). ToNameBytes gives them back: false when the text
+    // holds a surrogate that no bytes give.
+    static CString FromNameBytes(std::string_view name);
+    bool ToNameBytes(std::string& name) const;
+    // The text as it is shown: each unpaired surrogate (an escaped byte of a name) as U+FFFD.
+    CString ForDisplay() const;
 
     // printf-style formatting of wide text. Conversions: d i u x X c s % with flags - + space 0 #,
     // a width and a precision (given or `*`); %s takes wide text (a null one prints as empty),

@@ -3,6 +3,12 @@
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// An escaped byte b of a name is the unit kByteEscape + b; only bytes 0x80 to 0xFF are ever escaped.
+constexpr char16_t kByteEscape = 0xDC00;
+
+bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsEscapedByte(char16_t unit) { return unit >= kByteEscape + 0x80 && unit <= kByteEscape + 0xFF; }
 
 void AppendCodePoint(char32_t code, std::u16string& out)
 {
@@ -34,9 +40,9 @@ void AppendUtf8(char32_t code, std::string& out)
     }
 }
 
-}  // namespace
-
-void AppendUtf8AsUtf16(std::string_view text, std::u16string& out)
+// Decodes UTF-8, one byte at a time past anything invalid; `invalid` gives the unit for such a byte.
+template <class InvalidByte>
+void DecodeUtf8(std::string_view text, std::u16string& out, InvalidByte invalid)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
@@ -65,10 +71,17 @@ void AppendUtf8AsUtf16(std::string_view text, std::u16string& out)
             AppendCodePoint(code, out);
             i += length;
         } else {
-            out.push_back(static_cast<char16_t>(kReplacement));
+            out.push_back(invalid(lead));
             ++i;
         }
     }
+}
+
+}  // namespace
+
+void AppendUtf8AsUtf16(std::string_view text, std::u16string& out)
+{
+    DecodeUtf8(text, out, [](unsigned char) { return static_cast<char16_t>(kReplacement); });
 }
 
 std::u16string Utf8ToUtf16(std::string_view text)
@@ -83,11 +96,10 @@ void AppendUtf16AsUtf8(std::u16string_view text, std::string& out)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t code = text[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        if (IsHighSurrogate(code) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
+        } else if (IsHighSurrogate(code) || IsLowSurrogate(code)) {
             code = kReplacement;
         }
         AppendUtf8(code, out);
@@ -100,4 +112,55 @@ std::string Utf16ToUtf8(std::u16string_view text)
     out.reserve(text.size());
     AppendUtf16AsUtf8(text, out);
     return out;
+}
+
+std::u16string NameBytesToUtf16(std::string_view name)
+{
+    std::u16string out;
+    out.reserve(name.size());
+    DecodeUtf8(name, out, [](unsigned char byte) { return static_cast<char16_t>(kByteEscape + byte); });
+    return out;
+}
+
+bool Utf16ToNameBytes(std::u16string_view text, std::string& name)
+{
+    name.clear();
+    name.reserve(text.size());
+    bool escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00), name);
+            ++i;
+        } else if (IsEscapedByte(unit)) {
+            name.push_back(static_cast<char>(unit - kByteEscape));
+            escaped = true;
+        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+            return false;
+        } else {
+            AppendUtf8(unit, name);
+        }
+    }
+    // Escaped bytes that form UTF-8 with their neighbours would give a second spelling of another
+    // name; only the spelling that the bytes read back as is taken.
+    return !escaped || NameBytesToUtf16(name) == text;
+}
+
+bool IsWellFormedUtf16(std::u16string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ++i;
+        else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) return false;
+    }
+    return true;
+}
+
+std::u16string DisplayText(std::u16string_view text)
+{
+    std::u16string shown(text);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (IsHighSurrogate(shown[i]) && i + 1 < shown.size() && IsLowSurrogate(shown[i + 1])) ++i;
+        else if (IsHighSurrogate(shown[i]) || IsLowSurrogate(shown[i])) shown[i] = static_cast<char16_t>(kReplacement);
+    }
+    return shown;
 }
