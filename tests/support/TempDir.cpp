@@ -41,4 +41,4 @@ std::string ReadAll(const std::filesystem::path& path)
     return content.str();
 }
 
-std::u16string WidePath(const std::filesystem::path& path) { return Utf8ToUtf16(path.string()); }
+std::u16string WidePath(const std::filesystem::path& path) { return NameBytesToUtf16(path.native()); }

@@ -22,5 +22,5 @@ private:
 
 // The whole content of a file; empty when it cannot be read.
 std::string ReadAll(const std::filesystem::path& path);
-// The path as the program's wide text.
+// The path as the program's wide text, every byte of the name kept (CString::FromNameBytes).
 std::u16string WidePath(const std::filesystem::path& path);

@@ -63,39 +63,39 @@ bool Denies(DWORD access, DWORD share)
            ((access & GENERIC_WRITE) && !(share & FILE_SHARE_WRITE));
 }
 
-bool IsWellFormedUtf16(std::u16string_view text)
-{
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
-            ++i;
-        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The path as the system's text, or false with ERROR_INVALID_NAME / ERROR_PATH_NOT_FOUND set.
+// The path as the system's text, the name's own bytes; or false with ERROR_BAD_PATHNAME,
+// ERROR_INVALID_NAME or ERROR_NOT_ENOUGH_MEMORY set.
 bool SystemPath(LPCWSTR path, std::string& systemPath)
 {
     if (!path || !*path) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
-    const std::u16string_view widePath(path);
-    if (!IsWellFormedUtf16(widePath)) {
-        SetLastError(ERROR_INVALID_NAME);
+        SetLastError(ERROR_BAD_PATHNAME);
         return false;
     }
     try {
-        systemPath = Utf16ToUtf8(widePath);
+        // An unpaired surrogate that stands for no byte must not be turned into another name
+        // that might exist.
+        if (!Utf16ToNameBytes(path, systemPath)) {
+            SetLastError(ERROR_INVALID_NAME);
+            return false;
+        }
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
     return true;
+}
+
+// open(2) answers ENXIO (or ENODEV) for a socket, for a pipe opened for writing that nobody reads,
+// and for a device without a driver or a terminal that is not this process's; what the path
+// names tells them apart.
+DWORD NoSuchDeviceError(const std::string& path)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return ERROR_FILE_NOT_FOUND;
+    if (S_ISSOCK(status.st_mode)) return ERROR_CANT_ACCESS_FILE;
+    if (S_ISFIFO(status.st_mode)) return ERROR_BAD_FILE_TYPE;
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return ERROR_BAD_DEVICE;
+    return ERROR_FILE_NOT_FOUND;
 }
 
 bool ParentFolderExists(const std::string& path)
@@ -199,6 +199,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBU
             const int error = errno;
             if ((error == ENOENT || error == ENOTDIR) && !ParentFolderExists(systemPath))
                 return Refuse(ERROR_PATH_NOT_FOUND);
+            if (error == ENXIO || error == ENODEV) return Refuse(NoSuchDeviceError(systemPath));
             return Refuse(ErrnoToError(error, ERROR_GEN_FAILURE));
         }
 

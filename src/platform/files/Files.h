@@ -93,21 +93,29 @@ inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_BROKEN_PIPE = 109;
 inline constexpr DWORD ERROR_DISK_FULL = 112;
 inline constexpr DWORD ERROR_INVALID_NAME = 123;
+inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr DWORD ERROR_DIRECTORY = 267;
+inline constexpr DWORD ERROR_BAD_DEVICE = 1200;
+inline constexpr DWORD ERROR_CANT_ACCESS_FILE = 1920;
 inline constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 
-// Opens or creates the file at `path` (UTF-16; ill-formed text is refused with
-// ERROR_INVALID_NAME) with `access` GENERIC_READ and/or GENERIC_WRITE, a share mode of
-// FILE_SHARE_* bits and one of the five dispositions. Returns a handle that the caller owns and
-// gives back with CloseHandle, or INVALID_HANDLE_VALUE with the reason in GetLastError:
+// Opens or creates the file at `path` with `access` GENERIC_READ and/or GENERIC_WRITE, a share
+// mode of FILE_SHARE_* bits and one of the five dispositions. The path is UTF-16 in which the
+// units U+DC80 to U+DCFF stand for bytes of the name that are not UTF-8 (platform/win/Unicode.h);
+// it becomes those bytes again. Returns a handle that the caller owns and gives back with
+// CloseHandle, or INVALID_HANDLE_VALUE with the reason in GetLastError: ERROR_BAD_PATHNAME for an
+// empty path, ERROR_INVALID_NAME for one that no bytes give (any other unpaired surrogate),
 // ERROR_SHARING_VIOLATION when the share rules refuse, ERROR_DIRECTORY for a folder,
-// ERROR_FILE_EXISTS for CREATE_NEW on an existing file, ERROR_INVALID_PARAMETER for other access
-// bits, an unknown disposition, or TRUNCATE_EXISTING / CREATE_ALWAYS on an existing file without
-// GENERIC_WRITE. On success CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS when the file
-// was there, ERROR_SUCCESS otherwise. A pipe or device opens without waiting for a peer.
-// `security`, `flagsAndAttributes` and `templateFile` are accepted and ignored.
+// ERROR_CANT_ACCESS_FILE for a socket, ERROR_BAD_DEVICE for a device without a driver or a
+// terminal that is not this process's, ERROR_BAD_FILE_TYPE for a pipe that cannot be opened
+// without waiting (for writing, while nobody reads), ERROR_FILE_EXISTS for CREATE_NEW on an
+// existing file, ERROR_INVALID_PARAMETER for other access bits, an unknown disposition, or
+// TRUNCATE_EXISTING / CREATE_ALWAYS on an existing file without GENERIC_WRITE. On success
+// CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS when the file was there, ERROR_SUCCESS
+// otherwise. Any other pipe or device opens without waiting for a peer. `security`,
+// `flagsAndAttributes` and `templateFile` are accepted and ignored.
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
 

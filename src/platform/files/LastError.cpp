@@ -102,6 +102,12 @@ std::u16string FormatErrorMessage(DWORD code)
         return u"The program at the other end of the pipe has closed it.";
     case ERROR_INVALID_NAME:
         return u"The file name is not valid.";
+    case ERROR_BAD_PATHNAME:
+        return u"The file name is empty.";
+    case ERROR_BAD_DEVICE:
+        return u"This is a device, not a file.";
+    case ERROR_CANT_ACCESS_FILE:
+        return u"This is a socket, not a regular file.";
     case ERROR_FILENAME_EXCED_RANGE:
         return u"The file name is too long.";
     case ERROR_DIRECTORY:

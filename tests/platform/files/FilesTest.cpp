@@ -11,6 +11,7 @@
 
 #include "platform/files/Files.h"
 #include "support/OpenFile.h"
+#include "support/SocketNode.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -85,15 +86,85 @@ TEST(CreateFileW, RefusesPathsThatAreNotFileNames)
     EXPECT_EQ(CreateFileW(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(CreateFileW(u"", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(GetLastError(), ERROR_BAD_PATHNAME);
 
-    // An unpaired surrogate must not be turned into another name that might exist.
+    // An unpaired surrogate that stands for no byte must not be turned into another name that
+    // might exist; nor may escaped bytes that spell UTF-8 open the file that UTF-8 names.
     TempDir folder;
     folder.Write("\xEF\xBF\xBD.xml", "<a/>");
-    const std::u16string name = WidePath(folder.Path()) + u"/\xD800.xml";
-    EXPECT_EQ(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+    folder.Write("\xC3\xA9.xml", "<b/>");
+    for (const std::u16string name : {u"/\xD800.xml", u"/\xDCC3\xDCA9.xml"}) {
+        const std::u16string path = WidePath(folder.Path()) + name;
+        EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+    }
     EXPECT_EQ(ReadAll(folder.Path() / "\xEF\xBF\xBD.xml"), "<a/>");
+    EXPECT_EQ(ReadAll(folder.Path() / "\xC3\xA9.xml"), "<b/>");
+}
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    std::string bytes;
+};
+void PrintTo(const NameCase& given, std::ostream* out) { *out << given.name; }
+
+class FileNameBytes : public testing::TestWithParam<NameCase> {};
+
+}  // namespace
+
+// A name is bytes: the file that CreateFileW makes has exactly the name's bytes, and a file that
+// has them opens, whether or not they are UTF-8.
+TEST_P(FileNameBytes, ReachTheSystemUnchanged)
+{
+    TempDir folder;
+    const std::filesystem::path made = folder.Path() / GetParam().bytes;
+    HANDLE file = OpenFile(made, GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, "<r/>", 4, &written, nullptr));
+    CloseHandle(file);
+    EXPECT_EQ(Listing(folder.Path()), GetParam().bytes + "\n");
+
+    TempDir other;
+    const std::filesystem::path existing = other.Write(GetParam().bytes, "<s/>");
+    file = OpenFile(existing, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+    char buffer[8];
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+    EXPECT_EQ(std::string(buffer, read), "<s/>");
+    CloseHandle(file);
+    EXPECT_TRUE(DeleteFileW(WidePath(existing).c_str()));
+    EXPECT_FALSE(std::filesystem::exists(existing));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FileNameBytes,
+                         testing::Values(NameCase{"utf8", "caf\xC3\xA9.xml"},
+                                         NameCase{"latin1", "caf\xE9.xml"},
+                                         NameCase{"shiftJis", "\x83\x65\x83\x58\x83\x67.xml"},
+                                         NameCase{"loneFF", "\xFF"},
+                                         NameCase{"newline", "two\nlines.xml"},
+                                         NameCase{"longest", std::string(255, '\xE9')}),
+                         [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+TEST(CreateFileW, NamesTheKindOfWhatCannotBeOpenedWithoutWaiting)
+{
+    TempDir folder;
+    // open(2) says "no such device or address" for all of these; the answer says what they are.
+    const auto socket = folder.Path() / "socket.xml";
+    ASSERT_TRUE(MakeSocketNode(socket));
+    EXPECT_EQ(OpenFile(socket, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_CANT_ACCESS_FILE);
+
+    const auto fifo = folder.Path() / "pipe.xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(OpenFile(fifo, GENERIC_WRITE, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE) << "nobody reads the pipe";
+    EXPECT_EQ(GetLastError(), ERROR_BAD_FILE_TYPE);
+
+    EXPECT_EQ(OpenFile(folder.Path() / "missing.xml", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
 TEST(CreateFileW, UnreadableFileIsAccessDenied)
@@ -256,6 +327,9 @@ TEST(FormatErrorMessage, GivesSentencesAndNamesUnknownCodes)
     EXPECT_EQ(FormatErrorMessage(ERROR_SHARING_VIOLATION), u"The file is in use by another program.");
     EXPECT_EQ(FormatErrorMessage(ERROR_FILE_NOT_FOUND), u"The file does not exist.");
     EXPECT_EQ(FormatErrorMessage(4242), u"The operation failed (error 4242).");
+    EXPECT_EQ(FormatErrorMessage(ERROR_BAD_PATHNAME), u"The file name is empty.");
+    EXPECT_EQ(FormatErrorMessage(ERROR_BAD_DEVICE), u"This is a device, not a file.");
+    EXPECT_EQ(FormatErrorMessage(ERROR_CANT_ACCESS_FILE), u"This is a socket, not a regular file.");
     for (DWORD code : {ERROR_PATH_NOT_FOUND, ERROR_TOO_MANY_OPEN_FILES, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE,
                        ERROR_NOT_ENOUGH_MEMORY, ERROR_WRITE_FAULT, ERROR_READ_FAULT, ERROR_HANDLE_DISK_FULL,
                        ERROR_FILE_EXISTS, ERROR_INVALID_PARAMETER, ERROR_DISK_FULL, ERROR_DIRECTORY})
