@@ -1,7 +1,7 @@
 // Files that are not what a viewer expects: cut short at every kind of construct, empty,
-// binary, a folder, a pipe, a device, unreadable, gone or replaced between the framework's open
-// and the stream's, shrinking or growing while they are read, and larger than 4 GiB. Each ends
-// with the tree or one message, and the message says what happened.
+// binary, a folder, a pipe, a device, a socket, an empty name, unreadable, gone or replaced
+// between the framework's open and the stream's, shrinking or growing while they are read, and
+// larger than 4 GiB. Each ends with the tree or one message, and the message says what happened.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,10 +13,12 @@
 #include <cstring>
 #include <functional>
 
+#include "support/SocketNode.h"
 #include "support/StandInStream.h"
 #include "DomTestSupport.h"
 #include "HostileSupport.h"
 #include "platform/files/Files.h"
+#include "platform/framework/WinApp.h"
 #include "platform/xmldom/DomDump.h"
 #include "platform/xmldom/ParseErrorCodes.h"
 #include "shell/MainFrame.h"
@@ -154,15 +156,83 @@ std::filesystem::path EndlessDevice(const TempDir& folder)
     return "/dev/zero";
 }
 
+constexpr const char* kDevice = "This is a device, not a file.";
+
 }  // namespace
 
 TEST(FileKinds, AnEndlessDeviceIsNotReadAndEndsWithAMessage)
 {
     TempDir folder;
-    const PrintResult result = PrintFile(EndlessDevice(folder));
+    const auto device = EndlessDevice(folder);
+    const PrintResult result = PrintFile(device);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, kUnreadable);
+    EXPECT_EQ(result.err, OpenError(device, kDevice));
+}
+
+namespace {
+
+// What a name can name besides a file, and the reason the message gives for it.
+struct KindCase {
+    const char* name;
+    std::function<std::filesystem::path(const TempDir&)> make;  // empty: skip the case
+    const char* reason;
+};
+void PrintTo(const KindCase& given, std::ostream* out) { *out << given.name; }
+
+std::filesystem::path IfPresent(const char* path) { return std::filesystem::exists(path) ? path : ""; }
+
+const KindCase kKindCases[] = {
+    {"socket",
+     [](const TempDir& folder) {
+         const auto socket = folder.Path() / "socket.xml";
+         return MakeSocketNode(socket) ? socket : std::filesystem::path();
+     },
+     "This is a socket, not a regular file."},
+    {"null", [](const TempDir&) { return IfPresent("/dev/null"); }, kDevice},
+    // A terminal: this process's own, or without one "no such device or address"; a device either way.
+    {"terminal", [](const TempDir&) { return IfPresent("/dev/tty"); }, kDevice},
+};
+
+class FileKindMessage : public testing::TestWithParam<KindCase> {};
+
+}  // namespace
+
+TEST_P(FileKindMessage, NamesWhatThePathIsInTheWindowAndOnTheTerminal)
+{
+    TempDir folder;
+    const std::filesystem::path path = GetParam().make(folder);
+    if (path.empty()) GTEST_SKIP() << "no such node here";
+    const std::string expected = OpenError(path, GetParam().reason);
+    const PrintResult printed = PrintFile(path);
+    EXPECT_EQ(printed.status, 1);
+    EXPECT_EQ(printed.out, "");
+    EXPECT_EQ(printed.err, expected);
+
+    AppDriver app;
+    app.Run({}, [&](CMainFrame& frame) {
+        app.OpenThroughDialog(frame, path);
+        EXPECT_EQ(AppDriver::Tree(frame), "");
+    });
+    ASSERT_EQ(app.Messages().size(), 1u);
+    EXPECT_EQ(app.Messages()[0] + "\n", expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FileKindMessage, testing::ValuesIn(kKindCases),
+                         [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+
+TEST(FileKinds, AnEmptyNameIsReportedAsEmpty)
+{
+    const std::string expected = "Could not open \u201C\u201D.\n\nThe file name is empty.\n";
+    const PrintResult printed = PrintFile("");
+    EXPECT_EQ(printed.status, 1);
+    EXPECT_EQ(printed.err, expected);
+
+    // The dialog never answers an empty name; the framework's open of one, as a drop would ask it.
+    AppDriver app;
+    app.Run({}, [&](CMainFrame&) { EXPECT_EQ(AfxGetApp()->OpenDocumentFile(CString()), nullptr); });
+    ASSERT_EQ(app.Messages().size(), 1u);
+    EXPECT_EQ(app.Messages()[0] + "\n", expected);
 }
 
 TEST(FileKinds, TheStreamRefusesACharacterDevice)
@@ -188,7 +258,7 @@ TEST(FileKinds, AnEndlessDeviceInTheWindowShowsOneMessageAndAnEmptyTree)
         EXPECT_EQ(AppDriver::Tree(frame), "");
     });
     ASSERT_EQ(app.Messages().size(), 1u);
-    EXPECT_EQ(app.Messages()[0] + "\n", kUnreadable);
+    EXPECT_EQ(app.Messages()[0] + "\n", OpenError(device, kDevice));
 }
 
 TEST(FileKinds, AFileWithoutReadPermissionIsReportedByTheFramework)

@@ -2,24 +2,10 @@
 // device.
 #pragma once
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <cstring>
 #include <filesystem>
 
-// Binds a Unix socket at `path` and closes it again; the node stays. False when the path is too
-// long for a socket address or the bind fails.
-inline bool MakeSocketNode(const std::filesystem::path& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.native().size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.native().size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return bound;
-}
+// Makes a socket node at `path` (as bind(2) leaves one, without making a socket: some test
+// programs refuse network calls); false when the file system refuses.
+inline bool MakeSocketNode(const std::filesystem::path& path) { return mknod(path.c_str(), S_IFSOCK | 0600, 0) == 0; }

@@ -93,6 +93,15 @@ BOOL CDocument::OnOpenDocument(const CString& path)
         AfxMessageBox(AfxFileErrorText(u"open", path, GetLastError()), kErrorBox);
         return FALSE;
     }
+    // A document is read from a file or a pipe. A device never ends (/dev/zero), waits for a
+    // person (a terminal) or holds nothing (/dev/null); it is refused here, by what it is.
+    const DWORD type = GetFileType(file);
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
+        const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_BAD_DEVICE;
+        CloseHandle(file);
+        AfxMessageBox(AfxFileErrorText(u"open", path, error), kErrorBox);
+        return FALSE;
+    }
     DeleteContents();
     {
         CArchive archive(file, CArchive::load);
