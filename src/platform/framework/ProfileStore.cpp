@@ -1,5 +1,6 @@
 #include "platform/framework/ProfileStore.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -7,6 +8,7 @@
 #include <QStringList>
 
 #include "platform/framework/QtText.h"
+#include "platform/win/Unicode.h"
 
 struct CProfileStore::Settings {
     QString filePath;
@@ -40,6 +42,17 @@ QString PathPart(const CString& name)
     part.replace(QChar(u'\0'), u'_');
     if (part == QStringLiteral(".") || part == QStringLiteral("..")) part = QStringLiteral("_");
     return part;
+}
+
+// The form in which a value goes to the file. QSettings writes text as UTF-8 and drops a string
+// with an unpaired surrogate; a value that holds a name's bytes which are not UTF-8 (U+DC80 to
+// U+DCFF, CString::FromNameBytes) is written as those bytes, which it keeps whole.
+QVariant StoredValue(const CString& value)
+{
+    std::string bytes;
+    if (!IsWellFormedUtf16(value.View()) && value.ToNameBytes(bytes))
+        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return ToQString(value);
 }
 
 }  // namespace
@@ -83,6 +96,10 @@ CString CProfileStore::GetProfileString(const CString& section, const CString& e
     try {
         const QVariant value = m_settings->file->value(KeyOf(section, entry));
         if (!value.isValid()) return defaultValue;
+        if (value.typeId() == QMetaType::QByteArray) {
+            const QByteArray bytes = value.toByteArray();
+            return CString::FromNameBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        }
         // An unquoted value with commas, as a person might type it, reads back as a list.
         if (value.typeId() == QMetaType::QStringList) return FromQString(value.toStringList().join(u','));
         if (value.typeId() != QMetaType::QString && !value.canConvert<QString>()) return defaultValue;
@@ -121,7 +138,7 @@ BOOL CProfileStore::WriteProfileStrings(const CString& section, std::span<const 
         if (!m_settings->file->isWritable()) return FALSE;
         for (const ProfileEntry& entry : entries) {
             const QString key = KeyOf(section, entry.name);
-            if (entry.value) m_settings->file->setValue(key, ToQString(CString(entry.value)));
+            if (entry.value) m_settings->file->setValue(key, StoredValue(CString(entry.value)));
             else m_settings->file->remove(key);
         }
         return Commit();

@@ -3,7 +3,9 @@
 // <config>/<settings key>/<application name>.ini, or <config>/<application name>.ini without a
 // key. Writes go through to the file at once; there is nothing to flush. A write that cannot
 // reach the file leaves both the file and what the store reads unchanged, so nothing the user
-// had is lost.
+// had is lost. Text that holds bytes of a name which are not UTF-8 (CString::FromNameBytes) is
+// kept as those bytes (@ByteArray in the file) and reads back the same; all other text is kept
+// as text.
 #pragma once
 
 #include <memory>

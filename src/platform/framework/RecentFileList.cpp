@@ -1,10 +1,11 @@
 #include "platform/framework/RecentFileList.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QString>
 
 #include "platform/framework/ProfileStore.h"
@@ -22,14 +23,32 @@ bool IsAcceptablePath(const CString& path)
            path.View().find(u'\0') == std::u16string_view::npos;
 }
 
-QString AbsoluteCleaned(const CString& path) { return QDir::cleanPath(QFileInfo(ToQString(path)).absoluteFilePath()); }
+// Paths are names, bytes that need not be UTF-8: they go to the system and come back through
+// CString's name conversions, never through Qt's, which turns such bytes into U+FFFD.
+
+// The path made absolute against the current folder and cleaned; empty when there is no current
+// folder to make it absolute against.
+QString AbsoluteCleaned(const CString& path)
+{
+    std::u16string absolute = path.Str();
+    if (!absolute.starts_with(u'/')) {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::current_path(error);
+        if (error || folder.empty()) return QString();
+        absolute = CString::FromNameBytes(folder.native()).Str() + u'/' + absolute;
+    }
+    return QDir::cleanPath(ToQString(CString(std::move(absolute))));
+}
 
 // What makes two entries one file: the canonical path while the file exists (symbolic links
 // resolved), the cleaned absolute path once it is gone.
 QString IdentityOf(const QString& absolutePath)
 {
-    const QString canonical = QFileInfo(absolutePath).canonicalFilePath();
-    return canonical.isEmpty() ? absolutePath : canonical;
+    std::string name;
+    if (!FromQString(absolutePath).ToNameBytes(name)) return absolutePath;
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::canonical(name, error);
+    return error ? absolutePath : ToQString(CString::FromNameBytes(canonical.native()));
 }
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -61,6 +80,7 @@ void CRecentFileList::Add(const CString& path)
     if (!IsAcceptablePath(path)) return;
     try {
         const QString absolute = AbsoluteCleaned(path);
+        if (absolute.isEmpty()) return;
         const QString identity = IdentityOf(absolute);
         std::erase_if(m_paths, [&](const CString& kept) { return IdentityOf(ToQString(kept)) == identity; });
         m_paths.insert(m_paths.begin(), FromQString(absolute));
@@ -85,7 +105,7 @@ CString CRecentFileList::GetPath(int index) const
 CString CRecentFileList::GetDisplayName(int index) const
 {
     if (index < 0 || index >= GetCount()) return CString();
-    std::u16string text = m_paths[static_cast<std::size_t>(index)].Str();
+    std::u16string text = m_paths[static_cast<std::size_t>(index)].ForDisplay().Str();
     try {
         const std::u16string home = QDir::cleanPath(QDir::homePath()).toStdU16String();
         if (home.size() > 1 && text.starts_with(home) && (text.size() == home.size() || text[home.size()] == u'/'))

@@ -1,6 +1,8 @@
 // CRecentFileList: the most recently opened files, most recent first, as the File menu shows them
 // and the settings keep them. Paths are kept absolute and cleaned; two spellings of one file (a
-// relative path, a symbolic link, "." and ".." parts) are one entry.
+// relative path, a symbolic link, "." and ".." parts) are one entry. A path is a name as
+// CString::FromNameBytes gives it: bytes that are not UTF-8 are kept, through the settings file
+// too, and shown as U+FFFD.
 #pragma once
 
 #include <vector>
@@ -18,7 +20,8 @@ public:
 
     // Puts `path` at the front, removing the entry it replaces and cutting the list to its size.
     // The path is made absolute against the current folder. An empty path, one with a null
-    // character or one longer than kMaxPathLength is refused and the list stays as it is.
+    // character or one longer than kMaxPathLength, or a relative one while there is no current
+    // folder, is refused and the list stays as it is.
     void Add(const CString& path);
     // Removes entry `index`; an index out of range does nothing.
     void Remove(int index);
@@ -30,9 +33,9 @@ public:
     // The entry's path; empty for an index out of range.
     CString GetPath(int index) const;
     CString operator[](int index) const { return GetPath(index); }
-    // The entry as the menu shows it: the home folder as "~", control characters as U+FFFD, and
-    // past kMaxDisplayLength characters the middle folders (then the middle of the file name)
-    // elided with "…". Empty for an index out of range.
+    // The entry as the menu shows it: the home folder as "~", control characters and bytes that
+    // are not UTF-8 as U+FFFD, and past kMaxDisplayLength characters the middle folders (then the
+    // middle of the file name) elided with "…". Empty for an index out of range.
     CString GetDisplayName(int index) const;
 
     // Replaces the list with the entries kept in the settings, in order. Entries that are missing,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/Files.h"
 #include "platform/framework/ProfileStore.h"
 #include "platform/framework/RecentFileList.h"
 #include "support/ScopedEnvironment.h"
@@ -167,6 +168,75 @@ TEST_F(RecentFileList, ReadListSkipsEntriesThatNameNoFile)
     EXPECT_EQ(m_list.GetCount(), 0);
 }
 
+TEST_F(RecentFileList, ReadsTheEntriesOfTodaysSettingsFilesUnchanged)
+{
+    // As the settings files of earlier versions hold them: UTF-8, Qt's escapes, quoted text.
+    const std::string folder = "config/" + kKey.ToUtf8();
+    std::filesystem::create_directories(m_folder.Path() / folder);
+    m_folder.Write(folder + "/tarnquill.ini",
+                   "[Recent%20File%20List]\n"
+                   "File1=/data/caf\xC3\xA9.xml\n"
+                   "File2=/data/two\\nlines\\t\\x1b.xml\n"
+                   "File3=\"/data/a, b.xml\"\n"
+                   "File4=\"/data/\xE6\x97\xA5 \\\"q\\\" \\\\x @a;b.xml\"\n");
+    m_list.ReadList(CProfileStore(kKey, u"tarnquill"));
+    EXPECT_EQ(Paths(), (std::vector<std::u16string>{u"/data/caf\u00E9.xml", u"/data/two\nlines\t\x1B.xml",
+                                                     u"/data/a, b.xml", u"/data/\u65E5 \"q\" \\x @a;b.xml"}));
+}
+
+struct StoredNameCase {
+    const char* name;
+    std::string bytes;
+    bool keptAsBytes;  // in the settings file, rather than as text
+};
+void PrintTo(const StoredNameCase& given, std::ostream* out) { *out << given.name; }
+
+class RecentFileName : public RecentFileList, public testing::WithParamInterface<StoredNameCase> {};
+
+TEST_P(RecentFileName, RoundTripsThroughTheSettingsFileAndOpens)
+{
+    const std::filesystem::path file = m_folder.Write(GetParam().bytes, "<named/>");
+    const CString path(WidePath(file));
+    m_list.Add(path);
+    m_list.Add(File("plain.xml"));
+    std::filesystem::path written;
+    {
+        CProfileStore store(kKey, u"tarnquill");
+        ASSERT_TRUE(m_list.WriteList(store));
+        written = store.GetFilePath().ToUtf8();
+    }
+    const std::string text = ReadAll(written);
+    EXPECT_EQ(text.find("@ByteArray(") != std::string::npos, GetParam().keptAsBytes) << text;
+
+    // What another process reads: QSettings shares what it has read within a process, so the copy
+    // goes where this process has read nothing.
+    const std::filesystem::path otherConfig = m_folder.Path() / "other-config";
+    std::filesystem::create_directories(otherConfig / written.parent_path().filename());
+    std::filesystem::copy_file(written, otherConfig / written.parent_path().filename() / written.filename());
+    m_configHome.Set(otherConfig.string());
+    CRecentFileList restarted(kFirstId, kSection, u"File%d", 4);
+    restarted.ReadList(CProfileStore(kKey, u"tarnquill"));
+    ASSERT_EQ(restarted.GetCount(), 2);
+    EXPECT_EQ(restarted[1].Str(), path.Str());
+
+    HANDLE opened = CreateFileW(restarted[1].GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(opened, INVALID_HANDLE_VALUE) << GetLastError();
+    char buffer[16];
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(opened, buffer, sizeof buffer, &read, nullptr));
+    EXPECT_EQ(std::string(buffer, read), "<named/>");
+    CloseHandle(opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RecentFileName,
+                         testing::Values(StoredNameCase{"utf8", "caf\xC3\xA9.xml", false},
+                                         StoredNameCase{"latin1", "caf\xE9.xml", true},
+                                         StoredNameCase{"shiftJis", "\x83\x65\x83\x58\x83\x67.xml", true},
+                                         StoredNameCase{"loneFF", "\xFF", true},
+                                         StoredNameCase{"newline", "two\nlines.xml", false},
+                                         StoredNameCase{"longest", std::string(255, '\xE9'), true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct DisplayCase {
     const char* name;
     std::u16string path;  // "~" stands for the home folder
@@ -198,6 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"longFileName", u"/data/" + std::u16string(60, u'n') + u".xml",
                     u"/…/" + std::u16string(22, u'n') + u"…" + std::u16string(18, u'n') + u".xml"},
         DisplayCase{"controlCharacters", u"/data/a\tb\nc.xml", u"/data/a\uFFFDb\uFFFDc.xml"},
+        DisplayCase{"bytesThatAreNotUtf8", u"/data/caf\xDCE9\xDCFF.xml", u"/data/caf\uFFFD\uFFFD.xml"},
         DisplayCase{"pairBeforeTheCutKeptWhole", u"/d/" + std::u16string(21, u'a') + u"\U0001F600" + std::u16string(40, u'b'),
                     u"/…/" + std::u16string(21, u'a') + u"…" + std::u16string(22, u'b')},
         DisplayCase{"pairAfterTheCutKeptWhole", u"/d/" + std::u16string(40, u'a') + u"\U0001F600" + std::u16string(21, u'b'),
