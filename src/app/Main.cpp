@@ -13,6 +13,7 @@
 #include "app/PrintMode.h"
 #include "app/ResourceLimits.h"
 #include "app/TarnquillApp.h"
+#include "app/TreePrinter.h"
 #include "platform/treectrl/CommCtrl.h"
 #include "platform/xmldom/XmlDom.h"
 #include "res/ProgramResources.h"
@@ -41,6 +42,16 @@ int UsageError(const char* message)
 {
     std::fprintf(stderr, "tarnquill: %s\n%s", message, kUsage);
     return 2;
+}
+
+// The usage error for an option the program does not know, named as the print mode writes a
+// label: control characters escaped, bytes that are not UTF-8 as U+FFFD.
+int UnknownOption(const char* option)
+{
+    std::string message = "unknown option '";
+    CTreePrinter::AppendEscapedLabel(CString::FromNameBytes(option).View(), message);
+    message += "'.";
+    return UsageError(message.c_str());
 }
 
 bool ParseDepth(const char* text, int& depth)
@@ -83,11 +94,12 @@ int RunWindow(int argc, char** argv, const char* file)
 {
     CQtUserInterface userInterface(argc, argv);
     RegisterProgramResources();
-    std::vector<CString> arguments{CString::FromUtf8(argv[0])};
+    // Names are bytes; every byte of them reaches the file layer.
+    std::vector<CString> arguments{CString::FromNameBytes(argv[0])};
     if (file) {
         // A name that looks like an option is still a file name.
         if (file[0] == '-') arguments.emplace_back(u"--");
-        arguments.push_back(CString::FromUtf8(file));
+        arguments.push_back(CString::FromNameBytes(file));
     }
     return AfxWinMain(arguments);
 }
@@ -121,7 +133,7 @@ int main(int argc, char** argv)
             if (i + 1 < argc && !file) file = argv[++i];
             if (i + 1 < argc) return UsageError("only one file can be named.");
         } else if (argument.size() > 1 && argument[0] == '-') {
-            return UsageError("unknown option.");
+            return UnknownOption(argv[i]);
         } else if (file) {
             return UsageError("only one file can be named.");
         } else {
@@ -144,5 +156,5 @@ int main(int argc, char** argv)
         if (!file) return UsageError("name a file to see its tree in the terminal.");
     }
     if (!file) return UsageError("--print needs a file.");
-    return RunPrintMode(CString::FromUtf8(file), depth, stdout, stderr);
+    return RunPrintMode(CString::FromNameBytes(file), depth, stdout, stderr);
 }

@@ -1,16 +1,38 @@
 #include "app/PrintMode.h"
 
 #include "app/TreePrinter.h"
+#include "platform/win/Unicode.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/gui/headless/HeadlessUserInterface.h"
 #include "shell/TarnquillDoc.h"
 #include "shell/TarnquillView.h"
 
+namespace {
+
+// A message box's text as the terminal gets it: in UTF-8, and where it names the file in
+// quotation marks, as the framework's file messages do, the name is written as the tree's labels
+// are, control characters escaped, so that a name can neither forge lines nor drive the terminal.
+std::string TerminalText(const CString& text, const CString& path)
+{
+    const std::u16string quoted = u"\u201C" + path.Str() + u"\u201D";
+    std::string out;
+    std::u16string_view rest = text.View();
+    for (std::size_t at; (at = rest.find(quoted)) != std::u16string_view::npos;) {
+        AppendUtf16AsUtf8(rest.substr(0, at + 1), out);
+        CTreePrinter::AppendEscapedLabel(path.View(), out);
+        rest.remove_prefix(at + quoted.size() - 1);
+    }
+    AppendUtf16AsUtf8(rest, out);
+    return out;
+}
+
+}  // namespace
+
 int RunPrintMode(const CString& path, int maxDepth, std::FILE* out, std::FILE* err)
 {
     CHeadlessUserInterface userInterface;
-    userInterface.SetMessageBoxListener([err](const MessageBoxRecord& box) {
-        const std::string text = box.text.ToUtf8();
+    userInterface.SetMessageBoxListener([err, &path](const MessageBoxRecord& box) {
+        const std::string text = TerminalText(box.text, path);
         std::fprintf(err, "%s\n", text.c_str());
         std::fflush(err);
     });

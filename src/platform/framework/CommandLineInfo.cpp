@@ -28,6 +28,6 @@ void ParseCommandLine(CCommandLineInfo& info, int argc, const char* const* argv)
     std::vector<CString> arguments;
     arguments.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i)
-        if (argv[i] || i == 0) arguments.push_back(argv[i] ? CString::FromUtf8(argv[i]) : CString());
+        if (argv[i] || i == 0) arguments.push_back(argv[i] ? CString::FromNameBytes(argv[i]) : CString());
     ParseCommandLine(info, arguments);
 }

@@ -21,9 +21,9 @@ public:
     CString m_strFileName;
 };
 
-// Feeds `info` the arguments after the program's name (argv[0]), converted from UTF-8, the
-// locale's encoding (bytes that are not UTF-8 become U+FFFD). An argument that begins with '-' is
-// a flag, up to a "--", after which every argument is a name. Null entries are skipped.
+// Feeds `info` the arguments after the program's name (argv[0]), converted as file names are
+// (CString::FromNameBytes: UTF-8, with every other byte kept). An argument that begins with '-'
+// is a flag, up to a "--", after which every argument is a name. Null entries are skipped.
 void ParseCommandLine(CCommandLineInfo& info, int argc, const char* const* argv);
 // The same over arguments already converted; arguments[0] is the program's name.
 void ParseCommandLine(CCommandLineInfo& info, const std::vector<CString>& arguments);

@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandLineCase{"emptyIgnored", {"", "a.xml"}, CCommandLineInfo::FileOpen, u"a.xml"},
                     CommandLineCase{"nullSkipped", {nullptr, "a.xml"}, CCommandLineInfo::FileOpen, u"a.xml"},
                     CommandLineCase{"utf8", {"\xc3\xbc.xml"}, CCommandLineInfo::FileOpen, u"ü.xml"},
-                    CommandLineCase{"notUtf8", {"\xff.xml"}, CCommandLineInfo::FileOpen, u"\uFFFD.xml"}),
+                    CommandLineCase{"notUtf8KeepsTheByte", {"\xff.xml"}, CCommandLineInfo::FileOpen, u"\xDCFF.xml"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParseCommandLine, NullArgumentsMeanANewFile)
