@@ -1,6 +1,10 @@
 #include "platform/gui/qt/QtMainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
@@ -10,10 +14,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/QtText.h"
 #include "platform/framework/Resources.h"
 #include "platform/framework/View.h"
+#include "platform/framework/WinApp.h"
 #include "platform/gui/qt/QtImages.h"
 #include "platform/gui/qt/QtTreeView.h"
 #include "platform/gui/qt/QtUserInterface.h"
@@ -39,7 +46,17 @@ QIcon DrawnCloseIcon(const QColor& colour)
 constexpr std::uint32_t kButtonGround = 0xC0C0C0;
 constexpr unsigned kIconId = 128;
 
-QString ToQString(const WCHAR* text) { return text ? QString::fromUtf16(text) : QString(); }
+// Text as the window shows it: a name's bytes that are not UTF-8 as U+FFFD.
+QString ToQString(const WCHAR* text) { return text ? ToQString(CString(text).ForDisplay()) : QString(); }
+
+// The title is one line: a file name's control characters are shown as U+FFFD too.
+QString TitleText(const WCHAR* text)
+{
+    QString title = ToQString(text);
+    for (QChar& c : title)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QChar(0xFFFD);
+    return title;
+}
 
 // The command's short name, the part of its prompt after the line break.
 QString ShortName(UINT command)
@@ -87,6 +104,22 @@ CQtMainWindow::CQtMainWindow(CQtUserInterface& userInterface, HWND frame)
     }
     setWindowIcon(icon);
     resize(640, 480);
+    setAcceptDrops(true);
+}
+
+bool DroppedFilePath(const QMimeData& data, CString& path)
+{
+    if (!data.hasUrls()) return false;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile()) continue;
+        if (!url.host().isEmpty() && url.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0) continue;
+        // The path's own bytes: QUrl::toLocalFile would decode them as UTF-8 and lose the others.
+        const QByteArray name = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!name.startsWith('/') || name.contains('\0')) continue;
+        path = CString::FromNameBytes(std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
+        return true;
+    }
+    return false;
 }
 
 CFrameWnd* CQtMainWindow::FrameObject() const
@@ -98,7 +131,7 @@ void CQtMainWindow::Refresh()
 {
     CFrameWnd* frame = FrameObject();
     if (!frame) return;
-    setWindowTitle(ToQString(GetWindowTextPointer(m_frame)));
+    setWindowTitle(TitleText(GetWindowTextPointer(m_frame)));
     if (!m_commandBarBuilt) BuildCommandBar();
     // Menus are rebuilt later, never under an action that is being triggered.
     QTimer::singleShot(0, this, [this] {
@@ -264,6 +297,39 @@ void CQtMainWindow::SendCommand(UINT command)
 {
     if (!FrameObject()) return;
     SendMessageW(m_frame, WM_COMMAND, command, 0);
+    m_userInterface.AfterCommand();
+}
+
+bool CQtMainWindow::IsDropWelcome(const QMimeData* data, CString& path) const
+{
+    // Not while a load runs (it repaints inside the event loop) or a modal window is up.
+    return data && FrameObject() && !m_userInterface.LoadProgress().IsRepainting() && !QApplication::activeModalWidget() &&
+           DroppedFilePath(*data, path);
+}
+
+void CQtMainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    CString path;
+    if (IsDropWelcome(event->mimeData(), path)) event->acceptProposedAction();
+}
+
+void CQtMainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    CString path;
+    if (IsDropWelcome(event->mimeData(), path)) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void CQtMainWindow::dropEvent(QDropEvent* event)
+{
+    CString path;
+    if (!IsDropWelcome(event->mimeData(), path)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // As File > Open does once the dialog has answered.
+    if (CWinApp* app = AfxGetApp()) app->OpenDocumentFile(path);
     m_userInterface.AfterCommand();
 }
 

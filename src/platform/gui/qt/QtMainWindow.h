@@ -1,7 +1,8 @@
 // CQtMainWindow: the window of one frame. Across the top one tool bar row is the frame's command
 // bar: the menu bar's pop-ups, the tool buttons with their separators, and the close button at
 // the right end. The frame's active view fills the rest. Every menu item, button and accelerator
-// becomes WM_COMMAND for the frame; the frame decides what runs.
+// becomes WM_COMMAND for the frame; the frame decides what runs. A file dropped on the window
+// opens as File > Open opens it.
 #pragma once
 
 #include <QMainWindow>
@@ -9,9 +10,11 @@
 
 #include <vector>
 
+#include "platform/framework/String.h"
 #include "platform/win/WinUser.h"
 
 class QAction;
+class QMimeData;
 class QMenu;
 class QMenuBar;
 class QToolBar;
@@ -45,8 +48,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // True, with the file's path, for a drop that the window takes now.
+    bool IsDropWelcome(const QMimeData* data, CString& path) const;
     void BuildCommandBar();
     void RebuildMenuBar();
     void FillMenu(QMenu* menu, HMENU source);
@@ -62,3 +70,8 @@ private:
     HMENU m_shownMenu = nullptr;
     bool m_commandBarBuilt = false;
 };
+
+// The first local file among dropped URLs (file: with no host or "localhost", an absolute path):
+// true, with the path's bytes, percent-decoded, as CString::FromNameBytes takes them, so that a
+// name that is not UTF-8 is kept whole. False when the data names no such file.
+bool DroppedFilePath(const QMimeData& data, CString& path);

@@ -146,9 +146,10 @@ int CQtUserInterface::RunDialog(QDialog& dialog)
 
 int CQtUserInterface::ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT type)
 {
-    QString message = ToQString(text);
+    // A name in the text may hold bytes that are not UTF-8; they are shown as U+FFFD.
+    QString message = ToQString(text.ForDisplay());
     message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(IconOf(type), ToQString(caption), message, QMessageBox::NoButton, OwnerWindow(owner));
+    QMessageBox box(IconOf(type), ToQString(caption.ForDisplay()), message, QMessageBox::NoButton, OwnerWindow(owner));
     box.setObjectName(QStringLiteral("messageBox"));
     box.setTextFormat(Qt::PlainText);
     const std::vector<ButtonAnswer> buttons = ButtonsOf(type);
@@ -201,11 +202,15 @@ bool CQtUserInterface::ShowFileDialog(const FileDialogRequest& request, CString&
     const QString filter = FileDialogFilter(request);
     QWidget* owner = OwnerWindow(request.owner);
     const QString title = ToQString(request.title);
+    // Qt carries names as QString, decoded from UTF-8: its own dialog does not list a name that is
+    // not UTF-8, and whatever a dialog answers has lost such bytes already. The answer is taken
+    // as it comes; the name proposed is shown as the user will see it.
+    const QString initialPath = ToQString(request.initialPath.ForDisplay());
     QString chosen;
     const bool waiting = m_waitCursorShown;
     if (waiting) QApplication::setOverrideCursor(Qt::ArrowCursor);
-    if (request.kind == FileDialogKind::Open) chosen = QFileDialog::getOpenFileName(owner, title, ToQString(request.initialPath), filter);
-    else chosen = QFileDialog::getSaveFileName(owner, title, ToQString(request.initialPath), filter);
+    if (request.kind == FileDialogKind::Open) chosen = QFileDialog::getOpenFileName(owner, title, initialPath, filter);
+    else chosen = QFileDialog::getSaveFileName(owner, title, initialPath, filter);
     if (waiting) QApplication::restoreOverrideCursor();
     if (chosen.isEmpty()) return false;
     path = FromQString(chosen);
