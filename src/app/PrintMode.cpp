@@ -1,9 +1,9 @@
 #include "app/PrintMode.h"
 
 #include "app/TreePrinter.h"
-#include "platform/win/Unicode.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/gui/headless/HeadlessUserInterface.h"
+#include "platform/win/Unicode.h"
 #include "shell/TarnquillDoc.h"
 #include "shell/TarnquillView.h"
 

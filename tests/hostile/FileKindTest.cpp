@@ -190,6 +190,12 @@ const KindCase kKindCases[] = {
      },
      "This is a socket, not a regular file."},
     {"null", [](const TempDir&) { return IfPresent("/dev/null"); }, kDevice},
+    {"blockDevice",
+     [](const TempDir& folder) {
+         const auto node = folder.Path() / "block.xml";
+         return mknod(node.c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0 ? node : std::filesystem::path();
+     },
+     kDevice},
     // A terminal: this process's own, or without one "no such device or address"; a device either way.
     {"terminal", [](const TempDir&) { return IfPresent("/dev/tty"); }, kDevice},
 };

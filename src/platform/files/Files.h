@@ -1,5 +1,6 @@
 // The platform's file calls: open with a share mode, read, write, close, the calling thread's
-// last error with a text for it, and interlocked increment and decrement.
+// last error with a text for it, and interlocked increment and decrement. Every path is a name
+// in UTF-16 as CreateFileW describes it, which the calls turn back into the name's own bytes.
 //
 // Share modes between handles of this process follow the platform's rules exactly: an open is
 // refused with ERROR_SHARING_VIOLATION when it asks for an access that an open handle on the
