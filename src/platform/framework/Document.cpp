@@ -117,22 +117,29 @@ namespace {
 // The file a save replaces: where a symbolic link leads, so that the link stays a link.
 CString SaveTarget(const CString& path)
 {
+    // The name's own bytes, so that a name that is not UTF-8 resolves and comes back whole.
+    std::string bytes;
+    if (!path.ToNameBytes(bytes)) return path;
     std::error_code error;
-    const std::filesystem::path given(path.ToUtf8());
-    const std::filesystem::path resolved = std::filesystem::canonical(given, error);
-    return error ? path : CString::FromUtf8(resolved.string());
+    const std::filesystem::path resolved = std::filesystem::canonical(std::filesystem::path(bytes), error);
+    return error ? path : CString::FromNameBytes(resolved.string());
 }
 
 // A new, empty file beside `target` that no one else uses; INVALID_HANDLE_VALUE with the reason
 // in GetLastError when none can be made.
 HANDLE CreateTemporaryBeside(const CString& target, CString& temporary)
 {
-    const std::filesystem::path path(target.ToUtf8());
+    std::string bytes;
+    if (!target.ToNameBytes(bytes)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::filesystem::path path(bytes);
     const std::string stem = (path.parent_path() / ("." + path.filename().string() + ".saving-")).string() +
                              std::to_string(getpid()) + "-";
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = CString::FromUtf8(stem + std::to_string(++counter));
+        temporary = CString::FromNameBytes(stem + std::to_string(++counter));
         HANDLE file = CreateFileW(temporary.GetString(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                   nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
