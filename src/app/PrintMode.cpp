@@ -1,5 +1,7 @@
 #include "app/PrintMode.h"
 
+#include <new>
+
 #include "app/TreePrinter.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/gui/headless/HeadlessUserInterface.h"
@@ -26,12 +28,14 @@ std::string TerminalText(const CString& text, const CString& path)
     return out;
 }
 
-}  // namespace
-
-int RunPrintMode(const CString& path, int maxDepth, std::FILE* out, std::FILE* err)
+int PrintTree(const CString& path, int maxDepth, std::FILE* out, std::FILE* err)
 {
+    // Every box the window would show is an error: after one, nothing more is printed and the
+    // print fails, so that a tree that could not be filled whole is never taken for the whole.
+    bool reported = false;
     CHeadlessUserInterface userInterface;
-    userInterface.SetMessageBoxListener([err, &path](const MessageBoxRecord& box) {
+    userInterface.SetMessageBoxListener([err, &path, &reported](const MessageBoxRecord& box) {
+        reported = true;
         const std::string text = TerminalText(box.text, path);
         std::fprintf(err, "%s\n", text.c_str());
         std::fflush(err);
@@ -61,12 +65,35 @@ int RunPrintMode(const CString& path, int maxDepth, std::FILE* out, std::FILE* e
     // the view's load; so does the print mode.
     CTarnquillDoc document;
     document.AddView(view);
-    if (!document.OnOpenDocument(path)) return 1;
+    if (!document.OnOpenDocument(path) || reported) return 1;
 
-    CTreePrinter printer(view->GetTreeCtrl(), maxDepth, out);
-    if (!printer.PrintAndConsume(view->GetTreeCtrl().GetRootItem())) {
-        std::fprintf(err, "tarnquill: could not write the tree to standard output.\n");
+    CTreePrinter printer(view->GetTreeCtrl(), maxDepth, out, &reported);
+    switch (printer.PrintAndConsume(view->GetTreeCtrl().GetRootItem())) {
+    case CTreePrinter::Outcome::Written:
+        return 0;
+    case CTreePrinter::Outcome::Stopped:
+        return 1;
+    case CTreePrinter::Outcome::LabelUnreadable:
+        std::fputs("tarnquill: the tree is incomplete: there was not enough memory to read an item's label.\n", err);
+        return 1;
+    case CTreePrinter::Outcome::OutputFailed:
+        break;
+    }
+    std::fputs("tarnquill: could not write the tree to standard output.\n", err);
+    return 1;
+}
+
+}  // namespace
+
+int RunPrintMode(const CString& path, int maxDepth, std::FILE* out, std::FILE* err)
+{
+    // Memory that runs out outside any window's message (where the framework reports it) ends
+    // the print here, with what was written so far in whole lines.
+    try {
+        return PrintTree(path, maxDepth, out, err);
+    } catch (const std::bad_alloc&) {
+        std::fflush(out);
+        std::fputs("tarnquill: there is not enough memory to show the whole tree.\n", err);
         return 1;
     }
-    return 0;
 }

@@ -8,8 +8,8 @@ constexpr std::size_t kFlushSize = 1 << 16;
 
 }  // namespace
 
-CTreePrinter::CTreePrinter(const CTreeCtrl& tree, int maxDepth, std::FILE* out)
-    : m_tree(tree), m_maxDepth(maxDepth), m_out(out)
+CTreePrinter::CTreePrinter(const CTreeCtrl& tree, int maxDepth, std::FILE* out, const bool* stop)
+    : m_tree(tree), m_maxDepth(maxDepth), m_out(out), m_stop(stop)
 {
     m_buffer.reserve(kFlushSize + 4096);
 }
@@ -39,17 +39,19 @@ void CTreePrinter::AppendEscapedLabel(std::u16string_view label, std::string& ou
     AppendUtf16AsUtf8(label.substr(runStart), out);
 }
 
-void CTreePrinter::WriteLine(HTREEITEM item, int depth)
+bool CTreePrinter::WriteLine(HTREEITEM item, int depth)
 {
     int image = 0;
     int selectedImage = 0;
     m_tree.GetItemImage(item, image, selectedImage);
+    if (!m_tree.GetItemText(item, m_label)) return false;
     m_buffer.append(static_cast<std::size_t>(depth) * 2, ' ');
     m_buffer += std::to_string(image);
     m_buffer.push_back(' ');
-    AppendEscapedLabel(m_tree.GetItemText(item).View(), m_buffer);
+    AppendEscapedLabel(m_label.View(), m_buffer);
     m_buffer.push_back('\n');
     if (m_buffer.size() >= kFlushSize) Flush();
+    return true;
 }
 
 bool CTreePrinter::Flush()
@@ -60,15 +62,22 @@ bool CTreePrinter::Flush()
     return !m_failed;
 }
 
-bool CTreePrinter::PrintAndConsume(HTREEITEM root)
+CTreePrinter::Outcome CTreePrinter::PrintAndConsume(HTREEITEM root)
 {
+    const auto stopped = [this] { return m_stop && *m_stop; };
     HTREEITEM item = root;
     int depth = 0;
-    while (item && !m_failed) {
-        WriteLine(item, depth);
+    while (item && !m_failed && !stopped()) {
+        if (!WriteLine(item, depth)) {
+            // The lines before it are whole; they go out, and the print says why it ends here.
+            Flush();
+            return Outcome::LabelUnreadable;
+        }
         if (m_maxDepth < 0 || depth < m_maxDepth) {
             // Only an item with a child can have anything to fill: its placeholder is that child.
             if (m_tree.GetChildItem(item)) m_tree.Expand(item, TVE_EXPAND);
+            // A fill that went wrong has said so: its items are not written as if they were all.
+            if (stopped()) break;
             if (HTREEITEM child = m_tree.GetChildItem(item)) {
                 item = child;
                 ++depth;
@@ -89,6 +98,7 @@ bool CTreePrinter::PrintAndConsume(HTREEITEM root)
             --depth;
         }
     }
-    const bool flushed = Flush();
-    return flushed && std::fflush(m_out) == 0;
+    const bool flushed = Flush() && std::fflush(m_out) == 0;
+    if (!flushed) return Outcome::OutputFailed;
+    return stopped() ? Outcome::Stopped : Outcome::Written;
 }

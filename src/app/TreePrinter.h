@@ -12,22 +12,32 @@
 
 class CTreePrinter {
 public:
-    // `maxDepth` < 0: no limit; otherwise no item deeper than it is written or expanded.
-    CTreePrinter(const CTreeCtrl& tree, int maxDepth, std::FILE* out);
+    // `maxDepth` < 0: no limit; otherwise no item deeper than it is written or expanded. While
+    // `stop` (when given) is true, nothing more is written: a fill that failed has said so.
+    CTreePrinter(const CTreeCtrl& tree, int maxDepth, std::FILE* out, const bool* stop = nullptr);
 
-    // Writes `root` and everything below it; false when the output could not be written.
-    bool PrintAndConsume(HTREEITEM root);
+    enum class Outcome {
+        Written,         // every item, and the output flushed
+        Stopped,         // `stop` became true; the lines written so far are whole
+        LabelUnreadable, // an item's label could not be read (memory ran short)
+        OutputFailed,    // the output could not be written
+    };
+    // Writes `root` and everything below it, each line whole, and tells how it went.
+    Outcome PrintAndConsume(HTREEITEM root);
 
     // The label as it is written: UTF-8 with control characters escaped.
     static void AppendEscapedLabel(std::u16string_view label, std::string& out);
 
 private:
-    void WriteLine(HTREEITEM item, int depth);
+    // False when the label could not be read; nothing of the line is kept then.
+    bool WriteLine(HTREEITEM item, int depth);
     bool Flush();
 
     CTreeCtrl m_tree;
     int m_maxDepth;
     std::FILE* m_out;
+    const bool* m_stop;
     std::string m_buffer;
+    CString m_label;
     bool m_failed = false;
 };

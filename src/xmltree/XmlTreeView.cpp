@@ -95,13 +95,21 @@ BOOL CXmlTreeView::LoadXmlFile(const CString& path)
             return FALSE;
         }
         BSTR name = nullptr;
-        element->get_nodeName(&name);
+        m_fillFailure = S_OK;
+        if (FAILED(element->get_nodeName(&name))) NoteFillFailure(E_OUTOFMEMORY);
         const CString label = TakeText(name);
         HTREEITEM root = InsertNodeItem(element.Get(), label, kDocumentElementImage, kDocumentElementImage, TVI_ROOT,
                                         TVI_LAST);
+        if (!root) {
+            // Not even the root could be made: there is nothing to show.
+            ReportIncompleteFill(nullptr);
+            return FALSE;
+        }
         SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
         SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(root));
-        if (root) m_documentStream = ComPtr<CFileStream>(stream);
+        m_documentStream = ComPtr<CFileStream>(stream);
+        // The root's own item may have gone wrong where no fill reports it (its label, its placeholder).
+        if (FAILED(m_fillFailure)) ReportIncompleteFill(root);
         return TRUE;
     }
 
@@ -179,15 +187,20 @@ HTREEITEM CXmlTreeView::InsertNodeItem(IXMLDOMNode* node, const CString& label, 
 {
     const CTreeCtrl tree = GetTreeCtrl();
     HTREEITEM item = tree.InsertItem(kItemMask, label, image, selectedImage, 0, 0, 0, parent, insertAfter);
-    if (!item) return nullptr;
+    // The control refuses an item under a live parent only when memory runs short.
+    if (!item) {
+        NoteFillFailure(E_OUTOFMEMORY);
+        return nullptr;
+    }
     // The item keeps its own reference to the node until OnDeleteItem gives it back.
     tree.SetItemData(item, reinterpret_cast<DWORD_PTR>(ComPtr<IXMLDOMNode>(node).Detach()));
 
     VARIANT_BOOL hasChildren = VARIANT_FALSE;
-    node->hasChildNodes(&hasChildren);
+    if (const HRESULT status = node->hasChildNodes(&hasChildren); FAILED(status)) NoteFillFailure(status);
     if (hasChildren != 0) {
         HTREEITEM placeholder = tree.InsertItem(kItemMask, u"", image, selectedImage, 0, 0, 0, item, TVI_LAST);
-        tree.SetItemData(placeholder, 0);
+        if (placeholder) tree.SetItemData(placeholder, 0);
+        else NoteFillFailure(E_OUTOFMEMORY);
     }
     return item;
 }
@@ -197,26 +210,31 @@ BOOL CXmlTreeView::InsertSiblingItems(IXMLDOMNode* node, HTREEITEM parent)
     ComPtr<IXMLDOMNode> current(node);
     while (current) {
         BSTR kind = nullptr;
-        current->get_nodeTypeString(&kind);
+        if (const HRESULT status = current->get_nodeTypeString(&kind); FAILED(status)) NoteFillFailure(status);
         BSTR label = nullptr;
+        HRESULT labelStatus = S_OK;
         if (IsKind(kind, u"element")) {
-            current->get_nodeName(&label);
+            labelStatus = current->get_nodeName(&label);
             HTREEITEM item = InsertNodeItem(current.Get(), TakeText(label), kElementImage, kElementImage, parent, TVI_LAST);
             InsertAttributeItems(current.Get(), item);
         } else if (IsKind(kind, u"text")) {
-            current->get_text(&label);
+            labelStatus = current->get_text(&label);
             InsertNodeItem(current.Get(), TakeText(label), kTextImage, kTextImage, parent, TVI_LAST);
         } else if (IsKind(kind, u"comment")) {
-            current->get_nodeName(&label);
+            labelStatus = current->get_nodeName(&label);
             InsertNodeItem(current.Get(), TakeText(label), kCommentImage, kCommentImage, parent, TVI_LAST);
         } else {
-            current->get_nodeName(&label);
+            labelStatus = current->get_nodeName(&label);
             InsertNodeItem(current.Get(), TakeText(label), kOtherNodeImage, kOtherNodeImage, parent, TVI_LAST);
         }
+        if (FAILED(labelStatus)) NoteFillFailure(labelStatus);
         SysFreeString(kind);
 
         ComPtr<IXMLDOMNode> next;
-        if (FAILED(current->get_nextSibling(next.ReleaseAndGetAddressOf()))) break;
+        if (const HRESULT status = current->get_nextSibling(next.ReleaseAndGetAddressOf()); FAILED(status)) {
+            NoteFillFailure(status);
+            break;
+        }
         current = std::move(next);
     }
     return TRUE;
@@ -227,15 +245,20 @@ BOOL CXmlTreeView::InsertAttributeItems(IXMLDOMNode* element, HTREEITEM elementI
     // An element the control refused has no item to hold its attributes.
     if (!elementItem) return TRUE;
     ComPtr<IXMLDOMNamedNodeMap> attributes;
-    if (FAILED(element->get_attributes(attributes.ReleaseAndGetAddressOf())) || !attributes) return TRUE;
+    if (const HRESULT status = element->get_attributes(attributes.ReleaseAndGetAddressOf()); FAILED(status)) {
+        NoteFillFailure(status);
+        return TRUE;
+    }
+    if (!attributes) return TRUE;
     LONG length = 0;
-    attributes->get_length(&length);
+    if (const HRESULT status = attributes->get_length(&length); FAILED(status)) NoteFillFailure(status);
     for (LONG index = 0; index < length; ++index) {
         ComPtr<IXMLDOMNode> attribute;
-        attributes->get_item(index, attribute.ReleaseAndGetAddressOf());
+        if (const HRESULT status = attributes->get_item(index, attribute.ReleaseAndGetAddressOf()); FAILED(status))
+            NoteFillFailure(status);
         if (!attribute) continue;
         BSTR name = nullptr;
-        attribute->get_nodeName(&name);
+        if (const HRESULT status = attribute->get_nodeName(&name); FAILED(status)) NoteFillFailure(status);
         InsertNodeItem(attribute.Get(), TakeText(name), kAttributeImage, kAttributeImage, elementItem, TVI_LAST);
     }
     return TRUE;
@@ -255,11 +278,35 @@ void CXmlTreeView::OnItemExpanding(NMHDR* notification, LRESULT* result)
         if (firstChild && tree.GetItemData(firstChild) == 0) {
             tree.DeleteItem(firstChild);
             ComPtr<IXMLDOMNode> firstNode;
-            if (node && SUCCEEDED(node->get_firstChild(firstNode.ReleaseAndGetAddressOf())) && firstNode)
-                InsertSiblingItems(firstNode.Get(), item);
+            if (node) {
+                const HRESULT status = node->get_firstChild(firstNode.ReleaseAndGetAddressOf());
+                if (FAILED(status)) NoteFillFailure(status);
+                else if (firstNode) InsertSiblingItems(firstNode.Get(), item);
+            }
         }
+        if (FAILED(m_fillFailure)) ReportIncompleteFill(item);
     }
     EndWaitCursor();
+}
+
+void CXmlTreeView::NoteFillFailure(HRESULT failure)
+{
+    // A shortage of memory is what spoils a fill; any other failed call ends its part of the
+    // walk quietly, as the walk is defined (a failed nextSibling is the end of the siblings).
+    if (failure == E_OUTOFMEMORY) m_fillFailure = failure;
+}
+
+void CXmlTreeView::ReportIncompleteFill(HTREEITEM item)
+{
+    m_fillFailure = S_OK;
+    CString where;
+    if (item) {
+        const CString label = GetTreeCtrl().GetItemText(item);
+        where.Format(u" below \u201C%s\u201D", label.GetString());
+    }
+    CString message;
+    message.Format(u"The tree is incomplete: there was not enough memory to show every item%s.", where.GetString());
+    MessageBox(message, kErrorCaption, kMessageBoxType);
 }
 
 void CXmlTreeView::OnDeleteItem(NMHDR* notification, LRESULT* result)

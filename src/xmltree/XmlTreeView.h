@@ -52,6 +52,8 @@ public:
 
     // Makes an item for `node` (never null) holding a reference to it, with a placeholder item
     // below it when the node has child nodes. Returns the item, or null when the control refuses it.
+    // A shortage while items are made (a refused insert, a node that cannot give its kind, label,
+    // children or siblings for want of memory) is kept, and the fill it spoils reports it (below).
     HTREEITEM InsertNodeItem(IXMLDOMNode* node, const CString& label, int image, int selectedImage,
                              HTREEITEM parent, HTREEITEM insertAfter);
     // Makes the items of `node` and of all its following siblings under `parent`; always TRUE.
@@ -60,7 +62,9 @@ public:
     BOOL InsertAttributeItems(IXMLDOMNode* element, HTREEITEM elementItem);
 
 protected:
-    // Fills an item with its child nodes the first time it is expanded.
+    // Fills an item with its child nodes the first time it is expanded. A fill that could not
+    // make every item (memory ran short, most likely) shows a message box saying that the tree is
+    // incomplete below that item and why; the items made so far stay.
     void OnItemExpanding(NMHDR* notification, LRESULT* result);
     // Gives back the node reference of an item that goes.
     void OnDeleteItem(NMHDR* notification, LRESULT* result);
@@ -68,7 +72,13 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Keeps a shortage of memory met by the fill under way.
+    void NoteFillFailure(HRESULT failure);
+    // Shows the box for a fill below `item` that failed, and forgets the failure.
+    void ReportIncompleteFill(HTREEITEM item);
+
     CImageList m_nodeImages;
+    HRESULT m_fillFailure = S_OK;
     // The stream of the load whose document is shown; empty when none is.
     ComPtr<CFileStream> m_documentStream;
 };

@@ -130,3 +130,44 @@ TEST(AddressSpaceLimit, AFileTooLargeForTheLimitSaysSoAndGivesItsMemoryBack)
     ASSERT_GE(answer.size(), suffix.size()) << answer;
     EXPECT_EQ(answer.substr(answer.size() - suffix.size()), suffix) << answer;
 }
+
+// The tree's items once went silently missing when memory ran short while a level was filled:
+// the print wrote part of the level and exited 0. Now the fill says that the tree is incomplete,
+// the print stops there, and what it wrote is whole lines only.
+struct ShortTreeCase {
+    const char* name;
+    const char* head;  // before the million children
+    const char* tail;
+    const char* printed;
+    const char* filled;
+};
+
+void PrintTo(const ShortTreeCase& row, std::ostream* out) { *out << row.name; }
+
+class AddressSpaceLimitTree : public testing::TestWithParam<ShortTreeCase> {};
+
+TEST_P(AddressSpaceLimitTree, ALevelThatDoesNotFitFailsThePrintAndSaysSo)
+{
+    if (kUnderAddressSanitizer) GTEST_SKIP() << kWhyNotUnderAddressSanitizer;
+    const ShortTreeCase& row = GetParam();
+    std::string xml = row.head;
+    for (int i = 0; i < 1'000'000; ++i) xml += "<e/>";
+    xml += row.tail;
+    TempDir folder;
+    const auto file = folder.Write("wide.xml", xml);
+    const std::string answer = InChild("wide", [&] {
+        // Room for the document (about 20 MB) but not for a million items with their nodes.
+        if (!LimitAddressSpace(48 * kMiB)) return std::string("no limit");
+        const PrintResult result = PrintFile(file);
+        return std::to_string(result.status) + "|" + result.out + "|" + result.err;
+    });
+    EXPECT_EQ(answer, std::string("1|") + row.printed +
+                          "|The tree is incomplete: there was not enough memory to show every item below \u201C" +
+                          row.filled + "\u201D.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, AddressSpaceLimitTree,
+    testing::Values(ShortTreeCase{"TheRootsLevel", "<r>", "</r>", "", "r"},
+                    ShortTreeCase{"ALevelBelow", "<r><a/><big>", "</big></r>", "0 r\n  1 a\n  1 big\n", "big"}),
+    [](const testing::TestParamInfo<ShortTreeCase>& info) { return std::string(info.param.name); });

@@ -132,7 +132,14 @@ HRESULT FakeNode::get_nodeType(DOMNodeType* type)
 
 HRESULT FakeNode::get_nodeTypeString(BSTR* kind) { return GiveText(m_kind, kind); }
 
-HRESULT FakeNode::get_text(BSTR* text) { return GiveText(m_text, text); }
+HRESULT FakeNode::get_text(BSTR* text)
+{
+    if (FAILED(textResult)) {
+        *text = nullptr;
+        return textResult;
+    }
+    return GiveText(m_text, text);
+}
 
 HRESULT FakeNode::hasChildNodes(VARIANT_BOOL* hasChildren)
 {

@@ -24,6 +24,7 @@ public:
     HRESULT nextSiblingResult = S_OK;
     HRESULT firstChildResult = S_OK;
     HRESULT attributesResult = S_OK;
+    HRESULT textResult = S_OK;  // of get_text, which then gives no text
     bool hasAttributeMap = false;
 
     HRESULT QueryInterface(REFIID iid, void** object) override;

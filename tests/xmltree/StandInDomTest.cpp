@@ -161,6 +161,75 @@ TEST_F(StandInDom, FailingNodeCallsEndTheirPartQuietly)
     EXPECT_EQ(Children(parent), "4 a\n") << "the placeholder goes; the attribute items stay";
 }
 
+// Memory that runs short while a level is filled: the items made so far stay, and one box says
+// that the tree is incomplete below the item being filled, so no partial level passes for whole.
+struct Shortage {
+    const char* name;
+    // Builds the root's children and spoils one call; returns the label of the item to expand
+    // after the load, or null when the load's own fill of the root meets the shortage.
+    const char16_t* (*arrange)(FakeNode& root);
+    const char* shown;  // the children of the root, or of the item expanded
+    const char* filled;
+};
+
+void PrintTo(const Shortage& row, std::ostream* out) { *out << row.name; }
+
+class StandInDomShortage : public StandInDom, public testing::WithParamInterface<Shortage> {};
+
+TEST_P(StandInDomShortage, KeepsWhatWasMadeAndSaysTheTreeIsIncomplete)
+{
+    const char16_t* expand = GetParam().arrange(*m_root);
+    ASSERT_EQ(Load(), TRUE);
+    HTREEITEM filled = Root();
+    if (expand) {
+        EXPECT_TRUE(m_userInterface.MessageBoxes().empty()) << "the load's own fill went well";
+        filled = Find(Root(), expand);
+        ASSERT_NE(filled, nullptr);
+        Tree().Expand(filled, TVE_EXPAND);
+    }
+    EXPECT_EQ(Children(filled), GetParam().shown);
+    ASSERT_EQ(m_userInterface.MessageBoxes().size(), 1u);
+    const MessageBoxRecord& box = m_userInterface.MessageBoxes()[0];
+    EXPECT_EQ(box.text.ToUtf8(), std::string("The tree is incomplete: there was not enough memory to show every item "
+                                             "below \u201C") + GetParam().filled + "\u201D.");
+    EXPECT_EQ(box.caption, u"Error Loading XML");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandInDomShortage,
+    testing::Values(
+        Shortage{"nextSibling",
+                 [](FakeNode& root) -> const char16_t* {
+                     root.Append(FakeNode::Make(u"element", u"first"))->nextSiblingResult = E_OUTOFMEMORY;
+                     root.Append(FakeNode::Make(u"element", u"lost"));
+                     return nullptr;
+                 },
+                 "1 first\n", "root"},
+        Shortage{"attributes",
+                 [](FakeNode& root) -> const char16_t* {
+                     FakeNode* element = root.Append(FakeNode::Make(u"element", u"e"));
+                     element->AppendAttribute(FakeNode::Make(u"attribute", u"lost"));
+                     element->attributesResult = E_OUTOFMEMORY;
+                     root.Append(FakeNode::Make(u"element", u"after"));
+                     return nullptr;
+                 },
+                 "1 e\n1 after\n", "root"},
+        Shortage{"text",
+                 [](FakeNode& root) -> const char16_t* {
+                     root.Append(FakeNode::Make(u"text", u"#text", u"lost"))->textResult = E_OUTOFMEMORY;
+                     return nullptr;
+                 },
+                 "2 \n", "root"},
+        Shortage{"firstChildOnExpansion",
+                 [](FakeNode& root) -> const char16_t* {
+                     FakeNode* parent = root.Append(FakeNode::Make(u"element", u"parent"));
+                     parent->Append(FakeNode::Make(u"text", u"#text", u"lost"));
+                     parent->firstChildResult = E_OUTOFMEMORY;
+                     return u"parent";
+                 },
+                 "", "parent"}),
+    [](const testing::TestParamInfo<Shortage>& info) { return info.param.name; });
+
 TEST_F(StandInDom, AFilledItemIsNeverAskedForChildrenAgain)
 {
     FakeNode* parent = m_root->Append(FakeNode::Make(u"element", u"parent"));

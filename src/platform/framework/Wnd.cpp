@@ -1,6 +1,9 @@
 #include "platform/framework/Wnd.h"
 
+#include <new>
+
 #include "platform/framework/UserInterface.h"
+#include "platform/framework/WinApp.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
@@ -56,6 +59,19 @@ void CWnd::Detach()
     ++g_detachments;
 }
 
+namespace {
+
+void ReportOutOfMemory()
+{
+    try {
+        AfxMessageBox(CString(u"There is not enough memory to complete the operation."), MB_OK | MB_ICONEXCLAMATION);
+    } catch (const std::bad_alloc&) {
+        // Not even the message could be made; the caller goes on without it.
+    }
+}
+
+}  // namespace
+
 LRESULT CWnd::FrameworkWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CWnd* self = FromHandlePermanent(window);
@@ -63,7 +79,14 @@ LRESULT CWnd::FrameworkWindowProcedure(HWND window, UINT message, WPARAM wParam,
     const CurrentMessage saved = self->m_current;
     self->m_current = {message, wParam, lParam};
     const unsigned long detachments = g_detachments;
-    const LRESULT result = self->WindowProc(message, wParam, lParam);
+    LRESULT result = 0;
+    try {
+        result = self->WindowProc(message, wParam, lParam);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out in a handler: what it did stays half done, so the user is told, and the
+        // message ends here rather than unwinding through the windows and controls that sent it.
+        ReportOutOfMemory();
+    }
     // A handler may have destroyed the window and with it the object (a frame closing itself).
     if (g_detachments != detachments && FromHandlePermanent(window) != self) return result;
     self->m_current = saved;

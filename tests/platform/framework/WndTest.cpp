@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,18 @@ LRESULT SendNotification(CWnd& parent, CWnd& child)
     return parent.SendMessage(WM_NOTIFY, kChildId, reinterpret_cast<LPARAM>(&header));
 }
 
+// A handler that runs out of memory, as an expansion that fills a huge level may.
+class CStarvedWindow : public CWnd {
+public:
+    void OnOutOfMemory() { throw std::bad_alloc(); }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CStarvedWindow, CWnd)
+    ON_COMMAND(7, OnOutOfMemory)
+END_MESSAGE_MAP()
+
 }  // namespace
 
 TEST(Wnd, ANotificationGoesBackToTheChildFirstThenToTheParent)
@@ -119,4 +132,19 @@ TEST(Wnd, AMessageBoxIsOwnedByTheWindowAndAnsweredByTheBackend)
     EXPECT_EQ(box.text, u"text");
     EXPECT_EQ(box.caption, u"caption");
     EXPECT_EQ(box.type, MB_OKCANCEL | MB_ICONEXCLAMATION);
+}
+
+// Memory that runs out in a handler ends that message where the framework took it: the user is
+// told, the sender gets 0 and goes on, and the window still works.
+TEST(Wnd, AHandlerThatRunsOutOfMemoryEndsItsMessageWithABox)
+{
+    CHeadlessUserInterface userInterface;
+    CStarvedWindow window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, u"starved", WS_OVERLAPPED, kArea, nullptr, 0));
+    EXPECT_EQ(window.SendMessage(WM_COMMAND, 7, 0), 0);
+    ASSERT_EQ(userInterface.MessageBoxes().size(), 1u);
+    EXPECT_EQ(userInterface.MessageBoxes()[0].text, u"There is not enough memory to complete the operation.");
+    window.SetWindowText(u"still here");
+    EXPECT_EQ(window.GetWindowText(), u"still here");
+    window.DestroyWindow();
 }
