@@ -300,10 +300,8 @@ void CXmlTreeView::ReportIncompleteFill(HTREEITEM item)
 {
     m_fillFailure = S_OK;
     CString where;
-    if (item) {
-        const CString label = GetTreeCtrl().GetItemText(item);
-        where.Format(u" below \u201C%s\u201D", label.GetString());
-    }
+    // The label itself may be what memory could not hold.
+    if (CString label; item && GetTreeCtrl().GetItemText(item, label)) where.Format(u" below \u201C%s\u201D", label.GetString());
     CString message;
     message.Format(u"The tree is incomplete: there was not enough memory to show every item%s.", where.GetString());
     MessageBox(message, kErrorCaption, kMessageBoxType);
