@@ -1,6 +1,6 @@
-// Malformed encodings: bytes that are not the declared encoding, UTF-16 surrogates without
-// their partner, a byte order mark that contradicts the declaration, NUL bytes and characters
-// that XML does not allow. Each gets the parse error with its exact code, line and position (in
+// Malformed encodings: bytes that are not the declared encoding (one the parser reads itself or
+// one turned into UTF-8 first), UTF-16 surrogates without their partner, a byte order mark that
+// contradicts the declaration, NUL bytes and characters that XML does not allow. Each gets the parse error with its exact code, line and position (in
 // characters, 1-based), read through the whole print mode, and again with the bytes handed out
 // one at a time.
 #include <gtest/gtest.h>
@@ -39,6 +39,8 @@ std::string Utf16Be(std::u16string_view text)
     }
     return bytes;
 }
+
+std::string Iso2022Jp(const std::string& rest) { return "<?xml version='1.0' encoding='ISO-2022-JP'?>" + rest; }
 
 const std::u16string kLoneHigh = std::u16string(u"<r>ab") + char16_t(0xD800) + u"c</r>";
 const std::u16string kLoneLow = std::u16string(u"<r>\n ab") + char16_t(0xDC00) + u"</r>";
@@ -86,6 +88,13 @@ const EncodingCase kCases[] = {
     {"noncharacterFFFE", "<r>\xEF\xBF\xBE</r>", kInvalidToken, 1, 4},
     {"columnsCountCharacters", "<r>\xC3\xA9\xE2\x82\xAC\x01</r>", kInvalidToken, 1, 6},
     {"unknownEncoding", "<?xml version='1.0' encoding='x-klingon'?><r/>", kUnknownEncoding, 1, 31},
+    // Sets read as UTF-8 made from them: positions count characters, not bytes or escapes.
+    {"iso2022jpUnknownEscape", Iso2022Jp("\n<r>\x1B$B$\"\x1B(Z</r>"), kInvalidToken, 2, 5},
+    {"iso2022jpEscapesTakeNoPositions", Iso2022Jp("\n<r>\x1B$B$\"$$\x1B(B</b>"), kTagMismatch, 2, 8},
+    {"iso2022jpCutInAnEscape", Iso2022Jp("<r/>\x1B$"), kPartialCharacter, 1, 49},
+    {"iso2022krRowLeftEmpty", "<?xml version='1.0' encoding='ISO-2022-KR'?>\n<r>\n\x1B$)C\x0E\x2F\x21\x0F</r>",
+     kInvalidToken, 3, 1},
+    {"gb18030CutAtTheEnd", "<?xml version='1.0' encoding='GB18030'?><r/>\x81\x30", kPartialCharacter, 1, 45},
 };
 
 class MalformedEncoding : public testing::TestWithParam<EncodingCase> {};

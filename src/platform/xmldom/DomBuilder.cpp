@@ -11,7 +11,6 @@
 
 #include "platform/win/Unicode.h"
 #include "platform/xmldom/ParseErrorCodes.h"
-#include "platform/xmldom/UnknownEncoding.h"
 #include "platform/xmldom/XmlWhiteSpace.h"
 
 namespace {
@@ -117,8 +116,8 @@ bool CDomBuilder::CreateParser(const XML_Char* encoding)
         XML_SetUnknownEncodingHandler(
             m_parser,
             [](void* data, const XML_Char* name, XML_Encoding* info) {
-                const int result = HandleUnknownEncoding(nullptr, name, info);
-                if (result != XML_STATUS_OK) Self(data)->m_unknownEncoding = name;
+                int result = XML_STATUS_ERROR;
+                Self(data)->Guard([&] { result = Self(data)->OnUnknownEncoding(name, info); });
                 return result;
             },
             this);
@@ -141,8 +140,53 @@ LoadOutcome CDomBuilder::Run(ISequentialStream* stream)
     return m_outcome;
 }
 
+// The set that the XML declaration names, when the parser does not know it, is described to
+// the parser, or else the document is read again from its start as UTF-8 made from it; that is
+// possible only while all that was read is in the first buffer.
+int CDomBuilder::OnUnknownEncoding(const XML_Char* name, XML_Encoding* info)
+{
+    EncodingReading reading = ChooseEncodingReading(name, info);
+    switch (reading.kind) {
+    case EncodingReading::Kind::Described: return XML_STATUS_OK;
+    case EncodingReading::Kind::Refused:
+        m_unknownEncoding = name;
+        m_encodingRefusal = std::move(reading.refusal);
+        return XML_STATUS_ERROR;
+    case EncodingReading::Kind::Transcoded: break;
+    }
+    // An 8-bit set in UTF-16, as for the parser's own names, does not match the bytes.
+    if (m_utf16) {
+        m_encodingMismatch = true;
+        return XML_STATUS_ERROR;
+    }
+    if (m_bytesParsed != 0) {
+        m_unknownEncoding = name;
+        m_encodingRefusal = "it is read only when the XML declaration ends within the first " +
+                            std::to_string(kReadChunk / 1024) + " KiB of the document";
+        return XML_STATUS_ERROR;
+    }
+    m_reading = std::move(reading);
+    return XML_STATUS_ERROR;
+}
+
+// A parser of its own reads the document again from the start, as UTF-8, so that the XML
+// declaration's set is not used; the bytes that the first one was given come first.
+bool CDomBuilder::ReadAgain(std::string replay, bool sourceEnded)
+{
+    const EncodingReading reading = std::move(*m_reading);
+    m_reading.reset();
+    if (!m_input.Restart(std::move(replay), sourceEnded, reading.name.c_str()) || !CreateParser("UTF-8")) {
+        FailAt(XmlParseError::kOutOfMemory, kOutOfMemoryReason, 1, 1);
+        return false;
+    }
+    m_bytesRead = 0;
+    m_bytesParsed = 0;
+    return true;
+}
+
 bool CDomBuilder::ParseStream(ISequentialStream* stream)
 {
+    m_input.Attach(stream);
     // A CR that ends a chunk is held back for the next one: the parser counts a CR and an LF
     // split between two buffers as two line breaks after the document element.
     char held[4];
@@ -165,7 +209,7 @@ bool CDomBuilder::ParseStream(ISequentialStream* stream)
             const ULONG asked = static_cast<ULONG>(std::min<std::size_t>(kReadChunk, wanted - filled));
             char* into = buffer + heldCount + filled;
             ULONG read = 0;
-            const HRESULT result = stream->Read(into, asked, &read);
+            const HRESULT result = m_input.Read(into, asked, &read);
             if (FAILED(result)) {
                 FailUnreadable(result);
                 return false;
@@ -197,6 +241,14 @@ bool CDomBuilder::ParseStream(ISequentialStream* stream)
             std::memcpy(held, buffer + length, heldCount);
         }
         if (XML_ParseBuffer(m_parser, static_cast<int>(length), last) == XML_STATUS_ERROR) {
+            if (m_reading && !m_failed) {
+                std::string replay(buffer, length);
+                replay.append(held, heldCount);
+                if (!ReadAgain(std::move(replay), last)) return false;
+                heldCount = 0;
+                wanted = kReadChunk;
+                continue;
+            }
             FailFromParser();
             return false;
         }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,8 @@
 #include "platform/com/Stream.h"
 #include "platform/xmldom/DomStore.h"
 #include "platform/xmldom/ParseErrorCodes.h"
+#include "platform/xmldom/TranscodingReader.h"
+#include "platform/xmldom/UnknownEncoding.h"
 
 struct LoadOutcome {
     LONG code = 0;       // 0 or one of ParseErrorCodes.h
@@ -82,6 +85,8 @@ private:
 
     bool CreateParser(const XML_Char* encoding);
     bool ParseStream(ISequentialStream* stream);
+    int OnUnknownEncoding(const XML_Char* name, XML_Encoding* info);
+    bool ReadAgain(std::string replay, bool sourceEnded);
     std::size_t MarkUnpairedSurrogates(char* data, std::size_t length, std::uint64_t offset, bool last) const;
     bool ParseEntities();
     bool ParseEntity(std::uint32_t index);
@@ -174,7 +179,14 @@ private:
     bool m_byteOrderMark = false;
     bool m_utf16 = false;
     bool m_bigEndian = false;
+    // What the parser reads: the stream, or the stream again as the XML declaration says.
+    CTranscodingReader m_input;
+    // Set when the XML declaration names a set to be read again from the start another way.
+    std::optional<EncodingReading> m_reading;
     std::string m_unknownEncoding;
+    std::string m_encodingRefusal;
+    // The declaration names a set that the document's bytes (UTF-16) cannot be in.
+    bool m_encodingMismatch = false;
 
     bool m_standalone = false;
     bool m_hasExternalSubset = false;

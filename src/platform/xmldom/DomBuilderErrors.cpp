@@ -73,7 +73,8 @@ void CDomBuilder::FailAt(LONG code, std::string reason, LONG line, LONG position
 void CDomBuilder::FailFromParser()
 {
     if (m_failed) return;
-    const XML_Error error = XML_GetErrorCode(m_parser);
+    XML_Error error = XML_GetErrorCode(m_parser);
+    if (error == XML_ERROR_UNKNOWN_ENCODING && m_encodingMismatch) error = XML_ERROR_INCORRECT_ENCODING;
     LONG code = XmlParseError::kInternal;
     switch (error) {
     case XML_ERROR_NO_MEMORY: case XML_ERROR_SYNTAX: case XML_ERROR_NO_ELEMENTS: case XML_ERROR_INVALID_TOKEN:
@@ -237,7 +238,7 @@ std::string CDomBuilder::ParserReason(XML_Error error)
     case XML_ERROR_MISPLACED_XML_PI: return "The XML declaration is allowed only at the very start of the document.";
     case XML_ERROR_UNKNOWN_ENCODING:
         return "The encoding '" + (m_unknownEncoding.empty() ? std::string("?") : m_unknownEncoding) +
-               "' is not supported.";
+               "' is not supported" + (m_encodingRefusal.empty() ? "." : ": " + m_encodingRefusal + ".");
     case XML_ERROR_INCORRECT_ENCODING: return "The encoding named in the XML declaration does not match the document's bytes.";
     case XML_ERROR_UNCLOSED_CDATA_SECTION: return "A CDATA section is not closed.";
     case XML_ERROR_EXTERNAL_ENTITY_HANDLING: return "An external entity could not be processed.";

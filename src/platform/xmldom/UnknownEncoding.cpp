@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -98,21 +99,19 @@ bool IsXmlSignificantAscii(int byte)
     return byte >= 0x20 && byte < 0x7F && byte != 0x5C && byte != 0x7E;
 }
 
-}  // namespace
-
-int HandleUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info)
+// Fills `info` for the set and takes `handle` over, or returns false, with `handle` closed, when
+// the parser cannot be told the set. Every byte below 0x80 must be a character of its own, and
+// the markup characters themselves: this leaves out sets with shift states (ISO-2022, UTF-7, HZ)
+// and those of wider units (UTF-16, UTF-32).
+bool DescribeEncoding(iconv_t handle, XML_Encoding* info)
 {
-    iconv_t handle = iconv_open("UTF-32LE", name);
-    if (handle == reinterpret_cast<iconv_t>(-1)) return XML_STATUS_ERROR;
-    // Every byte below 0x80 must be a character of its own, and the markup characters themselves;
-    // this refuses sets with shift states (ISO-2022, UTF-7, HZ) and those of wider units (UTF-32).
     for (int byte = 0; byte < 0x80; ++byte) {
         unsigned char sequence[1] = {static_cast<unsigned char>(byte)};
         int character = 0;
         if (ConvertSequence(handle, sequence, 1, &character) != Outcome::Character ||
             (IsXmlSignificantAscii(byte) && character != byte)) {
             iconv_close(handle);
-            return XML_STATUS_ERROR;
+            return false;
         }
         info->map[byte] = character;
     }
@@ -128,7 +127,7 @@ int HandleUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info)
             const int length = LeadSequenceLength(handle, static_cast<unsigned char>(byte));
             if (length < 0) {
                 iconv_close(handle);
-                return XML_STATUS_ERROR;
+                return false;
             }
             info->map[byte] = length >= 2 ? -length : -1;
             multiByte = multiByte || length >= 2;
@@ -144,15 +143,68 @@ int HandleUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info)
         info->data = nullptr;
         info->convert = nullptr;
         info->release = nullptr;
-        return XML_STATUS_OK;
+        return true;
     }
     auto* converter = new (std::nothrow) Converter{handle};
     if (!converter) {
+        // The caller reports it as memory running out.
         iconv_close(handle);
-        return XML_STATUS_ERROR;
+        throw std::bad_alloc();
     }
     info->data = converter;
     info->convert = ConvertCharacter;
     info->release = ReleaseConverter;
-    return XML_STATUS_OK;
+    return true;
+}
+
+// `bytes` read in `set` from its initial state, as UTF-8; empty when they are not all of the set.
+std::string Decoded(const char* set, std::string_view bytes)
+{
+    iconv_t handle = iconv_open("UTF-8", set);
+    if (handle == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string input(bytes);
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    char output[256];
+    char* out = output;
+    std::size_t outLeft = sizeof(output);
+    const bool whole = iconv(handle, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
+                       iconv(handle, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(handle);
+    return whole ? std::string(output, out) : std::string();
+}
+
+// The parser has read the XML declaration as ASCII (or UTF-8); the set is read from the start
+// again only when it writes every character a declaration can hold as ASCII does.
+bool WritesTheDeclarationAsAscii(const char* set)
+{
+    constexpr std::string_view kDeclarationCharacters =
+        "<?xml version=\"1.0\" encoding='ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789._-'\t\r\n"
+        "standalone='yes'?>";
+    return Decoded(set, kDeclarationCharacters) == kDeclarationCharacters;
+}
+
+// UTF-7 writes '<' as "+ADw-" and its IMAP form as "&ADw-": markup that no one sees in the bytes.
+bool EscapesCanWriteMarkup(const char* set) { return Decoded(set, "+ADw-") == "<" || Decoded(set, "&ADw-") == "<"; }
+
+}  // namespace
+
+EncodingReading ChooseEncodingReading(const XML_Char* label, XML_Encoding* info)
+{
+    EncodingReading reading;
+    iconv_t handle = iconv_open("UTF-32LE", label);
+    if (handle == reinterpret_cast<iconv_t>(-1)) return reading;
+    if (DescribeEncoding(handle, info)) {
+        reading.kind = EncodingReading::Kind::Described;
+        return reading;
+    }
+    if (EscapesCanWriteMarkup(label)) {
+        reading.refusal = "its escapes can hide markup";
+    } else if (!WritesTheDeclarationAsAscii(label)) {
+        reading.refusal = "it does not write the XML declaration as ASCII does";
+    } else {
+        reading.kind = EncodingReading::Kind::Transcoded;
+        reading.name = label;
+    }
+    return reading;
 }

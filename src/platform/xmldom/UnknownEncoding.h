@@ -1,11 +1,27 @@
-// Character sets the parser does not know itself, through iconv: every single-byte set that
-// iconv knows, and multi-byte sets without shift states whose sequences a lead byte announces
-// (Shift_JIS, EUC-JP, GBK, Big5 and the like).
+// Character sets the parser does not know itself, read through iconv. A set in which every
+// character is one sequence of at most four bytes whose lead byte gives its length is described
+// to the parser: every single-byte set, Shift_JIS, EUC-JP, GBK, Big5 and the like. Any other set
+// that writes the XML declaration as ASCII does is turned into UTF-8 before the parser sees it
+// (TranscodingReader.h): sets with shift states (ISO-2022-JP) or with sequences of several
+// lengths (GB18030).
 #pragma once
 
 #include <expat.h>
 
-// An XML_UnknownEncodingHandler: fills `info` and returns XML_STATUS_OK, or XML_STATUS_ERROR when
-// iconv does not know `name` or the set cannot be described to the parser (UTF-32, UTF-7,
-// ISO-2022 with its shift states). `data` is unused.
-int HandleUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info);
+#include <string>
+
+struct EncodingReading {
+    enum class Kind {
+        Described,   // `info` describes the set to the parser
+        Transcoded,  // from `name` into UTF-8
+        Refused,     // not read: `refusal` says why, and is empty when iconv does not know the set
+    };
+    Kind kind = Kind::Refused;
+    std::string name;
+    std::string refusal;
+};
+
+// How to read a document whose XML declaration names `label`, a set the parser does not know.
+// Fills `info` only for Described, with a converter when the set has multi-byte sequences, which
+// the parser releases through info->release. Throws std::bad_alloc when memory runs out.
+EncodingReading ChooseEncodingReading(const XML_Char* label, XML_Encoding* info);

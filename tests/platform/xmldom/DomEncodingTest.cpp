@@ -1,10 +1,17 @@
-// Documents in the encodings the component reads: the parser's own and those through iconv.
+// Documents in the encodings the component reads: the parser's own, those described to it
+// through iconv, and those turned into UTF-8 before it sees them.
 #include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <string_view>
 
 #include "DomTestSupport.h"
 #include "platform/xmldom/ParseErrorCodes.h"
 
 namespace {
+
+constexpr ULONG kChunks[] = {1, 2, 3, 7, 65536};
 
 struct EncodingCase {
     const char* name;
@@ -17,6 +24,29 @@ std::ostream& operator<<(std::ostream& out, const EncodingCase& encoding) { retu
 std::string Declared(const char* encoding, const std::string& content)
 {
     return std::string("<?xml version='1.0' encoding='") + encoding + "'?><a>" + content + "</a>";
+}
+
+// `utf8` written in `set` by iconv in one piece, so that a set with shift states is back in its
+// initial state at the end.
+std::string Encoded(const char* set, std::string_view utf8)
+{
+    iconv_t handle = iconv_open(set, "UTF-8");
+    if (handle == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "iconv does not write " << set;
+        return {};
+    }
+    std::string input(utf8);
+    std::string output(input.size() * 4 + 16, '\0');
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    char* out = output.data();
+    std::size_t outLeft = output.size();
+    const bool whole = iconv(handle, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
+                       iconv(handle, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(handle);
+    EXPECT_TRUE(whole) << "iconv cannot write the text in " << set;
+    output.resize(output.size() - outLeft);
+    return output;
 }
 
 const EncodingCase kEncodingCases[] = {
@@ -38,6 +68,8 @@ const EncodingCase kEncodingCases[] = {
     {"EucJp", Declared("EUC-JP", "\xA4\xA2\x8F\xB0\xA1"), "\xE3\x81\x82\xE4\xB8\x82"},
     {"Gbk", Declared("GBK", "\xC4\xE3\xBA\xC3"), "\xE4\xBD\xA0\xE5\xA5\xBD"},
     {"Big5", Declared("Big5", "\xA4\xA4"), "\xE4\xB8\xAD"},
+    // Bytes below 0x80 that stand for letters.
+    {"Iso646De", Declared("ISO646-DE", "[|}"), "\xC3\x84\xC3\xB6\xC3\xBC"},
 };
 
 class DomEncoding : public testing::TestWithParam<EncodingCase> {};
@@ -54,14 +86,145 @@ TEST_P(DomEncoding, ReadsTheDocumentElementText)
 INSTANTIATE_TEST_SUITE_P(Cases, DomEncoding, testing::ValuesIn(kEncodingCases),
                          [](const testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
 
-TEST(DomEncoding_Refused, SetsTheParserCannotTakeAreNamed)
+// Sets that iconv reads but that cannot be described to the parser: the same text in UTF-8 gives
+// the same tree.
+struct IconvCase {
+    const char* name;
+    const char* set;
+    const char* text;    // UTF-8, written in the set by iconv
+    const char* readAs = nullptr;  // the text as the document gives it, when that is not `text`
+};
+
+std::ostream& operator<<(std::ostream& out, const IconvCase& encoding) { return out << encoding.name; }
+
+std::string Declaration(const char* set) { return std::string("<?xml version='1.0' encoding='") + set + "'?>\n"; }
+
+// The text in an attribute, in content over two lines, in an element, a comment, a CDATA section
+// and a processing instruction.
+std::string Body(std::string_view text)
 {
-    for (const char* encoding : {"UTF-32", "UTF-7", "ISO-2022-JP", "GB18030", "no-such-set"}) {
-        LoadResult result = LoadXml(Declared(encoding, "x"));
-        EXPECT_FALSE(result.succeeded) << encoding;
-        EXPECT_EQ(result.code, XmlParseError::kUnknownEncoding) << encoding;
-        EXPECT_NE(result.reason.find(std::string("'") + encoding + "'"), std::string::npos) << result.reason;
+    const std::string t(text);
+    return "<r a='" + t + "'>\n" + t + "\n<e>" + t + "</e><!--" + t + "--><![CDATA[" + t + "]]><?p " + t + "?></r>\n";
+}
+
+const IconvCase kIconvCases[] = {
+    {"Iso2022Jp", "ISO-2022-JP", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88"},
+    // Japanese, Greek, Korean and Latin-1 in one text, with single shifts for the last.
+    {"Iso2022Jp2", "ISO-2022-JP-2",
+     "\xE6\x97\xA5\xE6\x9C\xAC \xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC "
+     "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 \xC3\xA9"},
+    {"Iso2022Jp3", "ISO-2022-JP-3", "\xE6\x97\xA5\xE6\x9C\xAC \xE3\x90\x82"},
+    // The announcer ESC $ ) C comes after the declaration, where the text starts.
+    {"Iso2022Kr", "ISO-2022-KR", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4"},
+    {"Iso2022Cn", "ISO-2022-CN", "\xE4\xB8\xAD\xE6\x96\x87 \xE6\xB1\x89\xE5\xAD\x97"},
+    {"Iso2022CnExt", "ISO-2022-CN-EXT", "\xE4\xB8\xAD\xE6\x96\x87 \xE6\xB1\x89\xE5\xAD\x97"},
+    // Sequences of two and of four bytes.
+    {"Gb18030", "GB18030", "\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80 \xE2\x82\xAC"},
+};
+
+class DomIconvEncoding : public testing::TestWithParam<IconvCase> {};
+
+TEST_P(DomIconvEncoding, ReadsTheTreeOfTheSameTextInUtf8)
+{
+    const IconvCase& encoding = GetParam();
+    const std::string expected = DumpXml(Declaration("UTF-8") + Body(encoding.readAs ? encoding.readAs : encoding.text));
+    ASSERT_EQ(expected.rfind("load failed", 0), std::string::npos) << expected;
+    const std::string bytes = Declaration(encoding.set) + Encoded(encoding.set, Body(encoding.text));
+    for (ULONG chunk : kChunks) EXPECT_EQ(DumpXml(bytes, chunk), expected) << "chunk " << chunk;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DomIconvEncoding, testing::ValuesIn(kIconvCases),
+                         [](const testing::TestParamInfo<IconvCase>& info) { return std::string(info.param.name); });
+
+// A set that is not read is named, and the reason says why when iconv knows it.
+struct RefusalCase {
+    const char* name;
+    const char* set;
+    const char* reason;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusalCase& refusal) { return out << refusal.name; }
+
+const RefusalCase kRefusalCases[] = {
+    {"Utf7", "UTF-7", "The encoding 'UTF-7' is not supported: its escapes can hide markup."},
+    {"Utf7Imap", "UTF-7-IMAP", "The encoding 'UTF-7-IMAP' is not supported: its escapes can hide markup."},
+    {"Utf32", "UTF-32", "The encoding 'UTF-32' is not supported: it does not write the XML declaration as ASCII does."},
+    {"Ebcdic", "IBM037", "The encoding 'IBM037' is not supported: it does not write the XML declaration as ASCII does."},
+    {"Unknown", "no-such-set", "The encoding 'no-such-set' is not supported."},
+};
+
+class DomEncodingRefused : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(DomEncodingRefused, NamesTheSetAndWhy)
+{
+    const RefusalCase& refusal = GetParam();
+    // "+ADw-" is '<' in UTF-7: an element the bytes do not show.
+    LoadResult result = LoadXml(Declared(refusal.set, "+ADw-b/+AD4-"));
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.code, XmlParseError::kUnknownEncoding);
+    EXPECT_EQ(result.line, 1);
+    EXPECT_EQ(result.position, 31);
+    EXPECT_EQ(result.reason, refusal.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DomEncodingRefused, testing::ValuesIn(kRefusalCases),
+                         [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// The first buffer the component hands to the parser holds the first 256 KiB of the stream.
+constexpr std::size_t kFirstBuffer = 256 * 1024;
+
+// ISO-2022-JP whose first shift to JIS X 0208 starts `before` bytes ahead of the end of the first
+// buffer, followed by enough two-byte characters to fill more than two buffers more.
+std::string JisAcrossTheFirstBuffer(std::size_t before, std::string* text)
+{
+    std::string bytes = Declaration("ISO-2022-JP") + "<r>";
+    const std::size_t ascii = kFirstBuffer - before - bytes.size();
+    bytes += std::string(ascii, 'a');
+    *text = std::string(ascii, 'a');
+    std::string japanese;
+    for (int i = 0; i < 200000; ++i) japanese += "\xE6\x97\xA5\xE6\x9C\xAC";  // two characters
+    bytes += Encoded("ISO-2022-JP", japanese) + "</r>";
+    *text += japanese;
+    return bytes;
+}
+
+TEST(DomEncoding_Boundaries, ACharacterOrEscapeCutByTheFirstBufferIsReadWhole)
+{
+    // Cut after ESC, after ESC $, after the whole escape and after the first byte of a character.
+    for (std::size_t before : {1u, 2u, 3u, 4u}) {
+        std::string text;
+        const std::string bytes = JisAcrossTheFirstBuffer(before, &text);
+        for (ULONG chunk : {0xFFFFFFFFu, 65536u, 7u}) {
+            LoadResult result = LoadXml(bytes, chunk);
+            ASSERT_TRUE(result.succeeded) << before << ", chunk " << chunk << ": " << result.reason;
+            EXPECT_TRUE(TextOf(DocumentElement(result.document.Get()).Get()) == text) << before << ", chunk " << chunk;
+        }
     }
+}
+
+TEST(DomEncoding_Boundaries, AnErrorPastTheFirstBufferIsReportedWhereItStands)
+{
+    std::string text;
+    std::string bytes = JisAcrossTheFirstBuffer(3, &text);
+    // A line break and then a character of a row that JIS X 0208 leaves empty, in the middle of
+    // the Japanese text.
+    const std::size_t at = bytes.find("\x1B(B</r>") - 2 * 100000;
+    bytes.insert(at, "\x1B(B\n\x1B$B\x2F\x21");
+    LoadResult result = LoadXml(bytes);
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.code, XmlParseError::kInvalidToken) << result.reason;
+    EXPECT_EQ(result.line, 3);
+    EXPECT_EQ(result.position, 1);
+}
+
+TEST(DomEncoding_Boundaries, ASetReadAgainNeedsTheDeclarationInTheFirstBuffer)
+{
+    const std::string bytes = "<?xml version='1.0'" + std::string(kFirstBuffer, ' ') + "encoding='ISO-2022-JP'?><r/>";
+    LoadResult result = LoadXml(bytes);
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.code, XmlParseError::kUnknownEncoding);
+    EXPECT_EQ(result.reason, "The encoding 'ISO-2022-JP' is not supported: it is read only when the XML declaration "
+                             "ends within the first 256 KiB of the document.");
 }
 
 }  // namespace
