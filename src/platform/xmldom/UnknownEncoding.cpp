@@ -9,27 +9,38 @@
 
 namespace {
 
-enum class Outcome { Character, Incomplete, Invalid };
+// Several: the sequence makes more than one character, which the parser cannot be told.
+enum class Outcome { Character, Incomplete, Invalid, Several };
 
 struct Converter {
     iconv_t handle;
 };
 
-// Converts exactly the `length` bytes to one character.
+// Converts exactly the `length` bytes to one character, and leaves the converter in its initial
+// state. A converter that holds a character back in case a combining mark follows (windows-1255,
+// windows-1258, TCVN) gives it up in the flush that ends every conversion.
 Outcome ConvertSequence(iconv_t handle, const unsigned char* bytes, std::size_t length, int* character)
 {
-    iconv(handle, nullptr, nullptr, nullptr, nullptr);
     char input[4];
     std::memcpy(input, bytes, length);
     char* in = input;
     std::size_t inLeft = length;
-    unsigned char output[16];
+    unsigned char output[64];
     char* out = reinterpret_cast<char*>(output);
     std::size_t outLeft = sizeof(output);
-    const std::size_t result = iconv(handle, &in, &inLeft, &out, &outLeft);
+    if (iconv(handle, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+        const int error = errno;
+        iconv(handle, nullptr, nullptr, nullptr, nullptr);
+        if (error == E2BIG) return Outcome::Several;
+        return error == EINVAL && outLeft == sizeof(output) ? Outcome::Incomplete : Outcome::Invalid;
+    }
+    if (iconv(handle, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+        iconv(handle, nullptr, nullptr, nullptr, nullptr);
+        return Outcome::Invalid;
+    }
     const std::size_t produced = sizeof(output) - outLeft;
-    if (result == static_cast<std::size_t>(-1) && errno == EINVAL && produced == 0) return Outcome::Incomplete;
-    if (result == static_cast<std::size_t>(-1) || inLeft != 0 || produced != 4) return Outcome::Invalid;
+    if (inLeft != 0 || produced == 0 || produced % 4 != 0) return Outcome::Invalid;
+    if (produced > 4) return Outcome::Several;
     *character = output[0] | (output[1] << 8) | (output[2] << 16) | (output[3] << 24);
     return Outcome::Character;
 }
@@ -50,7 +61,7 @@ int SequenceLength(iconv_t handle, unsigned char* prefix, std::size_t length)
 }
 
 // The length of every sequence that `lead` starts: 0 when none, -1 when they differ in length
-// (GB18030), which the parser cannot be told.
+// (GB18030) or one of two bytes makes two characters (Big5-HKSCS), which the parser cannot be told.
 int LeadSequenceLength(iconv_t handle, unsigned char lead)
 {
     unsigned char sequence[4] = {lead};
@@ -60,6 +71,7 @@ int LeadSequenceLength(iconv_t handle, unsigned char lead)
         sequence[1] = static_cast<unsigned char>(trail);
         int character = 0;
         const Outcome outcome = ConvertSequence(handle, sequence, 2, &character);
+        if (outcome == Outcome::Several) return -1;
         if (outcome == Outcome::Character) twoBytes = true;
         else if (outcome == Outcome::Incomplete && longer < 0) longer = trail;
     }
@@ -79,7 +91,7 @@ int ConvertCharacter(void* data, const char* bytes)
         int character = 0;
         const Outcome outcome = ConvertSequence(converter->handle, sequence, length, &character);
         if (outcome == Outcome::Character) return character;
-        if (outcome == Outcome::Invalid) return -1;
+        if (outcome != Outcome::Incomplete) return -1;
     }
     return -1;
 }
@@ -100,9 +112,9 @@ bool IsXmlSignificantAscii(int byte)
 }
 
 // Fills `info` for the set and takes `handle` over, or returns false, with `handle` closed, when
-// the parser cannot be told the set. Every byte below 0x80 must be a character of its own, and
-// the markup characters themselves: this leaves out sets with shift states (ISO-2022, UTF-7, HZ)
-// and those of wider units (UTF-16, UTF-32).
+// the parser cannot be told the set. Every byte below 0x80 must be a character of its own, the
+// markup characters themselves, and no byte above may be one of those: this leaves out sets
+// with shift states (ISO-2022, UTF-7, HZ) and those of wider units (UTF-16, UTF-32).
 bool DescribeEncoding(iconv_t handle, XML_Encoding* info)
 {
     for (int byte = 0; byte < 0x80; ++byte) {
@@ -121,6 +133,10 @@ bool DescribeEncoding(iconv_t handle, XML_Encoding* info)
         int character = 0;
         switch (ConvertSequence(handle, sequence, 1, &character)) {
         case Outcome::Character:
+            if (character < 0x80 && IsXmlSignificantAscii(character)) {
+                iconv_close(handle);
+                return false;
+            }
             info->map[byte] = character;
             break;
         case Outcome::Incomplete: {
@@ -136,6 +152,9 @@ bool DescribeEncoding(iconv_t handle, XML_Encoding* info)
         case Outcome::Invalid:
             info->map[byte] = -1;
             break;
+        case Outcome::Several:
+            iconv_close(handle);
+            return false;
         }
     }
     if (!multiByte) {

@@ -2,8 +2,8 @@
 // character is one sequence of at most four bytes whose lead byte gives its length is described
 // to the parser: every single-byte set, Shift_JIS, EUC-JP, GBK, Big5 and the like. Any other set
 // that writes the XML declaration as ASCII does is turned into UTF-8 before the parser sees it
-// (TranscodingReader.h): sets with shift states (ISO-2022-JP) or with sequences of several
-// lengths (GB18030).
+// (TranscodingReader.h): sets with shift states (ISO-2022-JP), with sequences of several lengths
+// (GB18030) or with sequences of two characters (Big5-HKSCS).
 #pragma once
 
 #include <expat.h>

@@ -68,8 +68,9 @@ const EncodingCase kEncodingCases[] = {
     {"EucJp", Declared("EUC-JP", "\xA4\xA2\x8F\xB0\xA1"), "\xE3\x81\x82\xE4\xB8\x82"},
     {"Gbk", Declared("GBK", "\xC4\xE3\xBA\xC3"), "\xE4\xBD\xA0\xE5\xA5\xBD"},
     {"Big5", Declared("Big5", "\xA4\xA4"), "\xE4\xB8\xAD"},
-    // Bytes below 0x80 that stand for letters.
+    // Bytes below 0x80 that stand for letters, and above it for ASCII punctuation.
     {"Iso646De", Declared("ISO646-DE", "[|}"), "\xC3\x84\xC3\xB6\xC3\xBC"},
+    {"Armscii8", Declared("ARMSCII-8", "\xB2\xA5\xA4\xA9"), "\xD4\xB1()."},
 };
 
 class DomEncoding : public testing::TestWithParam<EncodingCase> {};
@@ -86,8 +87,8 @@ TEST_P(DomEncoding, ReadsTheDocumentElementText)
 INSTANTIATE_TEST_SUITE_P(Cases, DomEncoding, testing::ValuesIn(kEncodingCases),
                          [](const testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
 
-// Sets that iconv reads but that cannot be described to the parser: the same text in UTF-8 gives
-// the same tree.
+// Sets that iconv reads but that cannot be described to the parser, and sets whose converters
+// hold a character back: the same text in UTF-8 gives the same tree.
 struct IconvCase {
     const char* name;
     const char* set;
@@ -120,6 +121,17 @@ const IconvCase kIconvCases[] = {
     {"Iso2022CnExt", "ISO-2022-CN-EXT", "\xE4\xB8\xAD\xE6\x96\x87 \xE6\xB1\x89\xE5\xAD\x97"},
     // Sequences of two and of four bytes.
     {"Gb18030", "GB18030", "\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80 \xE2\x82\xAC"},
+    // Letters with points: every letter is held back in case a mark follows.
+    {"Windows1255", "windows-1255", "\xD7\xA9\xD6\xB8\xD7\x81\xD7\x9C\xD7\x95\xD6\xB9\xD7\x9D"},
+    // The tone mark stays a character of its own after the letter, as the web reads it.
+    {"Windows1258", "windows-1258", "Vi\xE1\xBB\x87t", "Vi\xC3\xAA\xCC\xA3t"},
+    {"Tcvn", "TCVN5712-1", "Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t"},
+    // A sequence of two characters and a character outside the BMP.
+    {"Big5Hkscs", "BIG5-HKSCS", "\xC3\x8A\xCC\x84 \xE4\xB8\xAD \xF0\xA0\x84\x8C"},
+    // A vowel sign written before its consonant comes after it.
+    {"Tscii", "TSCII", "\xE0\xAE\xA4\xE0\xAE\xAE\xE0\xAE\xBF\xE0\xAE\xB4\xE0\xAF\x8D \xE0\xAE\x95\xE0\xAF\x8A"},
+    // A kana with the combining semi-voiced mark, one sequence of two characters.
+    {"ShiftJisX0213", "SHIFT_JISX0213", "\xE3\x81\x8B\xE3\x82\x9A \xF0\xA0\x80\x8B"},
 };
 
 class DomIconvEncoding : public testing::TestWithParam<IconvCase> {};
