@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/win/Unicode.h"
+#include "platform/xmldom/EncodingLabels.h"
 #include "platform/xmldom/ParseErrorCodes.h"
 #include "platform/xmldom/XmlWhiteSpace.h"
 
@@ -141,8 +142,9 @@ LoadOutcome CDomBuilder::Run(ISequentialStream* stream)
 }
 
 // The set that the XML declaration names, when the parser does not know it, is described to
-// the parser, or else the document is read again from its start as UTF-8 made from it; that is
-// possible only while all that was read is in the first buffer.
+// the parser, or else the document is read again from its start in another of the parser's own
+// sets or as UTF-8 made from it; that is possible only while all that was read is in the first
+// buffer.
 int CDomBuilder::OnUnknownEncoding(const XML_Char* name, XML_Encoding* info)
 {
     EncodingReading reading = ChooseEncodingReading(name, info);
@@ -152,10 +154,10 @@ int CDomBuilder::OnUnknownEncoding(const XML_Char* name, XML_Encoding* info)
         m_unknownEncoding = name;
         m_encodingRefusal = std::move(reading.refusal);
         return XML_STATUS_ERROR;
+    case EncodingReading::Kind::Native:
     case EncodingReading::Kind::Transcoded: break;
     }
-    // An 8-bit set in UTF-16, as for the parser's own names, does not match the bytes.
-    if (m_utf16) {
+    if (!FitsTheBytes(reading.kind == EncodingReading::Kind::Native ? reading.name : "UTF-8")) {
         m_encodingMismatch = true;
         return XML_STATUS_ERROR;
     }
@@ -169,13 +171,27 @@ int CDomBuilder::OnUnknownEncoding(const XML_Char* name, XML_Encoding* info)
     return XML_STATUS_ERROR;
 }
 
-// A parser of its own reads the document again from the start, as UTF-8, so that the XML
-// declaration's set is not used; the bytes that the first one was given come first.
+// As for the parser's own names: a 16-bit set only in UTF-16, and in the byte order the first
+// bytes show, an 8-bit one only outside it.
+bool CDomBuilder::FitsTheBytes(std::string_view native) const
+{
+    if (native == "UTF-16LE") return m_utf16 && !m_bigEndian;
+    if (native == "UTF-16BE") return m_utf16 && m_bigEndian;
+    if (native == "UTF-16") return m_utf16;
+    return !m_utf16;
+}
+
+// A parser of its own reads the document again from the start, with the set given, so that the
+// XML declaration's is not used; the bytes that the first one was given come first.
 bool CDomBuilder::ReadAgain(std::string replay, bool sourceEnded)
 {
     const EncodingReading reading = std::move(*m_reading);
     m_reading.reset();
-    if (!m_input.Restart(std::move(replay), sourceEnded, reading.name.c_str()) || !CreateParser("UTF-8")) {
+    const bool transcoded = reading.kind == EncodingReading::Kind::Transcoded;
+    const bool restarted =
+        m_input.Restart(std::move(replay), sourceEnded, transcoded ? reading.name.c_str() : nullptr,
+                        transcoded && !reading.superset.empty() ? reading.superset.c_str() : nullptr);
+    if (!restarted || !CreateParser(transcoded ? "UTF-8" : reading.name.c_str())) {
         FailAt(XmlParseError::kOutOfMemory, kOutOfMemoryReason, 1, 1);
         return false;
     }
@@ -481,9 +497,10 @@ void CDomBuilder::OnStartNamespace(const XML_Char* prefix, const XML_Char* uri)
 void CDomBuilder::OnEncodingDeclaration(const XML_Char* encoding)
 {
     if (!encoding || !m_byteOrderMark || m_utf16) return;
-    std::string name = encoding;
+    const char* native = NativeEncodingOf(encoding);
+    std::string name = native ? native : encoding;
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (name != "UTF-8" && name != "UTF8")
+    if (name != "UTF-8")
         Fail(XmlParseError::kIncorrectEncoding, "The document starts with a UTF-8 byte order mark but declares the encoding '" +
                                                     std::string(encoding) + "'.");
 }

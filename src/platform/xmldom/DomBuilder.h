@@ -86,6 +86,7 @@ private:
     bool CreateParser(const XML_Char* encoding);
     bool ParseStream(ISequentialStream* stream);
     int OnUnknownEncoding(const XML_Char* name, XML_Encoding* info);
+    bool FitsTheBytes(std::string_view native) const;
     bool ReadAgain(std::string replay, bool sourceEnded);
     std::size_t MarkUnpairedSurrogates(char* data, std::size_t length, std::uint64_t offset, bool last) const;
     bool ParseEntities();
@@ -185,7 +186,7 @@ private:
     std::optional<EncodingReading> m_reading;
     std::string m_unknownEncoding;
     std::string m_encodingRefusal;
-    // The declaration names a set that the document's bytes (UTF-16) cannot be in.
+    // The declaration names a set that the document's bytes (UTF-16 or not) cannot be in.
     bool m_encodingMismatch = false;
 
     bool m_standalone = false;

@@ -15,6 +15,7 @@ constexpr std::size_t kOutputMargin = 64;
 // No set's sequence or escape is longer; a longer one still cut by the end of the input is
 // taken for bytes that are not of the set.
 constexpr std::size_t kLongestSequence = 16;
+constexpr std::size_t kLongestSupersetSequence = 4;
 constexpr std::string_view kNotACharacter = "\xEF\xBF\xBF";  // U+FFFF
 constexpr std::string_view kCutCharacter = kNotACharacter.substr(0, 2);
 
@@ -25,15 +26,25 @@ bool Failed(std::size_t result) { return result == static_cast<std::size_t>(-1);
 CTranscodingReader::~CTranscodingReader()
 {
     if (m_set != kNoConverter) iconv_close(m_set);
+    if (m_superset != kNoConverter) iconv_close(m_superset);
 }
 
 void CTranscodingReader::Attach(ISequentialStream* source) { m_source = source; }
 
-bool CTranscodingReader::Restart(std::string replay, bool sourceEnded, const char* set)
+bool CTranscodingReader::Restart(std::string replay, bool sourceEnded, const char* set, const char* superset)
 {
     m_sourceEnded = sourceEnded;
+    if (!set) {
+        m_replay = std::move(replay);
+        m_replayAt = 0;
+        return true;
+    }
     m_set = iconv_open("UTF-8", set);
     if (m_set == kNoConverter) return false;
+    if (superset) {
+        m_superset = iconv_open("UTF-8", superset);
+        if (m_superset == kNoConverter) return false;
+    }
     m_input.resize(std::max(kInputSize, replay.size()));
     std::memcpy(m_input.data(), replay.data(), replay.size());
     m_inputStart = 0;
@@ -46,7 +57,17 @@ bool CTranscodingReader::Restart(std::string replay, bool sourceEnded, const cha
 HRESULT CTranscodingReader::Read(void* buffer, ULONG size, ULONG* read)
 {
     *read = 0;
-    if (m_set == kNoConverter) return m_source->Read(buffer, size, read);
+    if (m_set == kNoConverter) {
+        if (m_replayAt < m_replay.size()) {
+            const std::size_t count = std::min<std::size_t>(size, m_replay.size() - m_replayAt);
+            std::memcpy(buffer, m_replay.data() + m_replayAt, count);
+            m_replayAt += count;
+            *read = static_cast<ULONG>(count);
+            return S_OK;
+        }
+        if (m_sourceEnded) return S_FALSE;
+        return m_source->Read(buffer, size, read);
+    }
     if (m_outputStart == m_outputEnd) {
         const HRESULT result = Refill();
         if (FAILED(result)) return result;
@@ -116,8 +137,41 @@ CTranscodingReader::Step CTranscodingReader::Convert()
         Finish(kCutCharacter);
         return Step::Finished;
     }
+    if (error == EILSEQ) {
+        switch (ConvertInSuperset()) {
+        case SupersetStep::Converted: return Step::Continue;
+        case SupersetStep::OutputFull: return Step::OutputFull;
+        case SupersetStep::NeedsInput: return Step::NeedsInput;
+        case SupersetStep::Invalid: break;
+        }
+    }
     Finish(kNotACharacter);
     return Step::Finished;
+}
+
+// The sequence at the start of the input is not one of the set: the shortest that the superset
+// reads there stands for it.
+CTranscodingReader::SupersetStep CTranscodingReader::ConvertInSuperset()
+{
+    if (m_superset == kNoConverter) return SupersetStep::Invalid;
+    const std::size_t available = m_inputEnd - m_inputStart;
+    for (std::size_t length = 1; length <= kLongestSupersetSequence && length <= available; ++length) {
+        iconv(m_superset, nullptr, nullptr, nullptr, nullptr);
+        char* in = m_input.data() + m_inputStart;
+        std::size_t inLeft = length;
+        char* out = m_output.data() + m_outputEnd;
+        std::size_t outLeft = kOutputSize - m_outputEnd;
+        if (!Failed(iconv(m_superset, &in, &inLeft, &out, &outLeft)) &&
+            !Failed(iconv(m_superset, nullptr, nullptr, &out, &outLeft))) {
+            m_inputStart += length;
+            m_outputEnd = static_cast<std::size_t>(out - m_output.data());
+            return SupersetStep::Converted;
+        }
+        if (errno == E2BIG) return SupersetStep::OutputFull;
+        if (errno != EINVAL) return SupersetStep::Invalid;
+    }
+    if (available < kLongestSupersetSequence && !m_sourceEnded) return SupersetStep::NeedsInput;
+    return SupersetStep::Invalid;
 }
 
 // The output ends: first whatever the converter still holds back, then `tail`.

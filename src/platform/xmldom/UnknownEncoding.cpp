@@ -7,6 +7,8 @@
 #include <new>
 #include <string_view>
 
+#include "platform/xmldom/EncodingLabels.h"
+
 namespace {
 
 // Several: the sequence makes more than one character, which the parser cannot be told.
@@ -211,8 +213,21 @@ bool EscapesCanWriteMarkup(const char* set) { return Decoded(set, "+ADw-") == "<
 EncodingReading ChooseEncodingReading(const XML_Char* label, XML_Encoding* info)
 {
     EncodingReading reading;
+    if (const char* native = NativeEncodingOf(label)) {
+        reading.kind = EncodingReading::Kind::Native;
+        reading.name = native;
+        return reading;
+    }
     iconv_t handle = iconv_open("UTF-32LE", label);
-    if (handle == reinterpret_cast<iconv_t>(-1)) return reading;
+    const bool known = handle != reinterpret_cast<iconv_t>(-1);
+    if (const char* superset = WebSupersetOf(label)) {
+        if (known) iconv_close(handle);
+        reading.kind = EncodingReading::Kind::Transcoded;
+        reading.name = known ? label : superset;
+        if (known) reading.superset = superset;
+        return reading;
+    }
+    if (!known) return reading;
     if (DescribeEncoding(handle, info)) {
         reading.kind = EncodingReading::Kind::Described;
         return reading;

@@ -1,12 +1,14 @@
 // Documents in the encodings the component reads: the parser's own, those described to it
-// through iconv, and those turned into UTF-8 before it sees them.
+// through iconv, those turned into UTF-8 before it sees them, and the labels that stand for them.
 #include <gtest/gtest.h>
 
 #include <iconv.h>
 
+#include <cstdio>
 #include <string_view>
 
 #include "DomTestSupport.h"
+#include "platform/xmldom/DomDump.h"
 #include "platform/xmldom/ParseErrorCodes.h"
 
 namespace {
@@ -49,6 +51,17 @@ std::string Encoded(const char* set, std::string_view utf8)
     return output;
 }
 
+// What a load shows: the whole tree, or the error's code, line and position.
+std::string Outcome(const std::string& bytes, ULONG chunk)
+{
+    LoadResult result = LoadXml(bytes, chunk);
+    if (result.succeeded) return DumpDomTree(result.document.Get());
+    char text[64];
+    std::snprintf(text, sizeof(text), "error 0x%.8X at %d:%d", static_cast<unsigned>(result.code), result.line,
+                  result.position);
+    return text;
+}
+
 const EncodingCase kEncodingCases[] = {
     {"Utf8", "<a>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</a>", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
     {"Utf8WithByteOrderMark", "\xEF\xBB\xBF<a>\xC3\xA9</a>", "\xC3\xA9"},
@@ -71,6 +84,21 @@ const EncodingCase kEncodingCases[] = {
     // Bytes below 0x80 that stand for letters, and above it for ASCII punctuation.
     {"Iso646De", Declared("ISO646-DE", "[|}"), "\xC3\x84\xC3\xB6\xC3\xBC"},
     {"Armscii8", Declared("ARMSCII-8", "\xB2\xA5\xA4\xA9"), "\xD4\xB1()."},
+    // The web's labels of a set it reads as a superset: a sequence that only the superset
+    // defines, then one that both define (and for Shift_JIS 0x5C, which the label's own table
+    // defines as the yen sign and windows-31j as the backslash: the label's own meaning stays).
+    {"Tis620ReadsWindows874", Declared("tis-620", "\x93\xA1\x94"), "\xE2\x80\x9C\xE0\xB8\x81\xE2\x80\x9D"},
+    {"ShiftJisReadsWindows31j", Declared("shift_jis", "\x87\x40\x82\xA0\x5C"), "\xE2\x91\xA0\xE3\x81\x82\xC2\xA5"},
+    {"EucKrReadsWindows949", Declared("euc-kr", "\xA1\x41\xB0\xA1"), "\xEC\xA2\xA5\xEA\xB0\x80"},
+    {"Gb2312ReadsGbk", Declared("gb2312", "\x81\x40\xC4\xE3"), "\xE4\xB8\x82\xE4\xBD\xA0"},
+    // Big5-HKSCS: a character outside the BMP and one sequence of two characters.
+    {"Big5ReadsBig5Hkscs", Declared("big5", "\x88\x45\x88\x62\xA4\xA4"),
+     "\xF0\xA0\x84\x8C\xC3\x8A\xCC\x84\xE4\xB8\xAD"},
+    // glibc's ISO-8859-11 defines 0x80 to 0x9F as the C1 controls, which windows-874 does not
+    // keep: the label's own meaning stays.
+    {"Iso885911KeepsItsOwnControls", Declared("iso-8859-11", "\xA1\x93"), "\xE0\xB8\x81\xC2\x93"},
+    // A label of the web's that iconv does not know reads as the superset.
+    {"KsC56011987ReadsWindows949", Declared("ks_c_5601-1987", "\x81\x41\xB0\xA1"), "\xEA\xB0\x82\xEA\xB0\x80"},
 };
 
 class DomEncoding : public testing::TestWithParam<EncodingCase> {};
@@ -147,6 +175,64 @@ TEST_P(DomIconvEncoding, ReadsTheTreeOfTheSameTextInUtf8)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DomIconvEncoding, testing::ValuesIn(kIconvCases),
                          [](const testing::TestParamInfo<IconvCase>& info) { return std::string(info.param.name); });
+
+// Another label of one of the parser's own sets reads as that set's own name does, whatever the
+// document: with text, with an error, with a byte that may not be of the set, with a byte order
+// mark, and in the other width (an 8-bit set in UTF-16 and the reverse). The declaration ends its
+// line, so that the label's length moves no position but those in the declaration.
+struct AliasCase {
+    const char* name;
+    const char* alias;
+    const char* canonical;
+    const char* form;  // the set the document's bytes are in
+    const char* text;  // UTF-8
+};
+
+std::ostream& operator<<(std::ostream& out, const AliasCase& alias) { return out << alias.name; }
+
+const AliasCase kAliasCases[] = {
+    {"Utf8", "utf8", "UTF-8", "UTF-8", "\xC3\xA9\xF0\x9F\x98\x80"},
+    {"Utf8UpperCase", "UTF8", "UTF-8", "UTF-8", "\xC3\xA9\xF0\x9F\x98\x80"},
+    {"Unicode11Utf8", "unicode-1-1-utf-8", "UTF-8", "UTF-8", "\xF0\x9F\x98\x80"},
+    {"Latin1", "latin1", "ISO-8859-1", "ISO-8859-1", "\xC3\xA9\xC3\xBF"},
+    {"Ascii", "ascii", "US-ASCII", "US-ASCII", "plain"},
+    {"Ucs2", "ucs-2", "UTF-16", "UTF-16LE", "\xC3\xA9\xF0\x9F\x98\x80"},
+    {"Ucs2BigEndian", "UCS-2BE", "UTF-16BE", "UTF-16BE", "\xC3\xA9"},
+    {"UnicodeLittle", "UNICODELITTLE", "UTF-16LE", "UTF-16LE", "\xC3\xA9"},
+    {"Utf16", "UTF16", "UTF-16", "UTF-16BE", "\xC3\xA9"},
+};
+
+class DomEncodingAlias : public testing::TestWithParam<AliasCase> {};
+
+TEST_P(DomEncodingAlias, ReadsAsItsCanonicalName)
+{
+    const AliasCase& alias = GetParam();
+    const std::string text = alias.text;
+    const bool utf16 = std::string_view(alias.form).substr(0, 6) == "UTF-16";
+    for (const char* form : {alias.form, utf16 ? "UTF-8" : "UTF-16LE"}) {
+        const bool wide = std::string_view(form).substr(0, 6) == "UTF-16";
+        for (const std::string& body : {"<r a='" + text + "'>" + text + "</r>", "<r>\n" + text + "<b></c></r>"}) {
+            for (const char* tail : {"", "\xFF"}) {
+                for (bool mark : {false, true}) {
+                    const auto document = [&](const char* label) {
+                        const std::string utf8 = Declaration(label) + body;
+                        std::string bytes = wide && mark ? Encoded(form, "\xEF\xBB\xBF" + utf8) : Encoded(form, utf8);
+                        if (!wide && mark) bytes = "\xEF\xBB\xBF" + bytes;
+                        return bytes + tail;
+                    };
+                    const std::string expected = Outcome(document(alias.canonical), 65536);
+                    for (ULONG chunk : kChunks)
+                        EXPECT_EQ(Outcome(document(alias.alias), chunk), expected)
+                            << form << (mark ? " with a byte order mark" : "") << ", body " << body << tail
+                            << ", chunk " << chunk;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DomEncodingAlias, testing::ValuesIn(kAliasCases),
+                         [](const testing::TestParamInfo<AliasCase>& info) { return std::string(info.param.name); });
 
 // A set that is not read is named, and the reason says why when iconv knows it.
 struct RefusalCase {
