@@ -50,6 +50,9 @@ public:
     // Asks for a file name with the file dialog; FALSE when the user cancels.
     BOOL DoPromptFileName(CString& path, const CString& title, BOOL openFileDialog, CDocTemplate* docTemplate);
 
+    // The settings store, for settings of the presentation (the window's place, the file dialog's
+    // folder); null until SetRegistryKey or LoadStdProfileSettings.
+    CProfileStore* GetProfileStore() const { return m_profile.get(); }
     CString GetProfileString(const CString& section, const CString& entry, const CString& defaultValue = CString());
     BOOL WriteProfileString(const CString& section, const CString& entry, const CString& value);
 

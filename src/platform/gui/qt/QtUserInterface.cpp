@@ -1,7 +1,6 @@
 #include "platform/gui/qt/QtUserInterface.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -11,7 +10,9 @@
 #include "platform/files/ReadProgress.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/QtText.h"
+#include "platform/framework/WinApp.h"
 #include "platform/gui/qt/QtDialog.h"
+#include "platform/gui/qt/QtFileDialog.h"
 #include "platform/gui/qt/QtMainWindow.h"
 #include "platform/win/WinMenu.h"
 
@@ -75,19 +76,6 @@ int VirtualKeyOf(int qtKey)
     case Qt::Key_Delete: return VK_DELETE;
     default: return 0;
     }
-}
-
-QString FileDialogFilter(const FileDialogRequest& request)
-{
-    QString filter;
-    QString extension = ToQString(request.filterExtension);
-    if (!request.filterName.IsEmpty() && !extension.isEmpty()) {
-        // The template writes ".xml" or "*.xml"; the pattern is "*.xml".
-        if (extension.startsWith(u'*')) extension.remove(0, 1);
-        if (!extension.startsWith(u'.')) extension.prepend(u'.');
-        filter = ToQString(request.filterName) + QStringLiteral(" (*") + extension + QStringLiteral(");;");
-    }
-    return filter + QApplication::translate("CQtUserInterface", "All Files (*)");
 }
 
 CQtUserInterface::CQtUserInterface(int& argc, char** argv)
@@ -199,22 +187,13 @@ bool CQtUserInterface::ShowFileDialog(const FileDialogRequest& request, CString&
         path = *answer;
         return true;
     }
-    const QString filter = FileDialogFilter(request);
-    QWidget* owner = OwnerWindow(request.owner);
-    const QString title = ToQString(request.title);
-    // Qt carries names as QString, decoded from UTF-8: its own dialog does not list a name that is
-    // not UTF-8, and whatever a dialog answers has lost such bytes already. The answer is taken
-    // as it comes; the name proposed is shown as the user will see it.
-    const QString initialPath = ToQString(request.initialPath.ForDisplay());
-    QString chosen;
+    CWinApp* app = AfxGetApp();
+    CQtFileDialog dialog(request, OwnerWindow(request.owner), app ? app->GetProfileStore() : nullptr);
     const bool waiting = m_waitCursorShown;
     if (waiting) QApplication::setOverrideCursor(Qt::ArrowCursor);
-    if (request.kind == FileDialogKind::Open) chosen = QFileDialog::getOpenFileName(owner, title, initialPath, filter);
-    else chosen = QFileDialog::getSaveFileName(owner, title, initialPath, filter);
+    RunDialog(dialog);
     if (waiting) QApplication::restoreOverrideCursor();
-    if (chosen.isEmpty()) return false;
-    path = FromQString(chosen);
-    return true;
+    return dialog.TakeAnswer(path);
 }
 
 void CQtUserInterface::RunModalDialog(HWND dialog)

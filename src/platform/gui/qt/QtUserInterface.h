@@ -56,8 +56,8 @@ public:
     {
         m_fileDialogAnswerer = std::move(answerer);
     }
-    // For tests: runs with each message box and dialog once it is up, inside its modal run, to
-    // look at it and press one of its buttons. A dialog still open afterwards is cancelled.
+    // For tests: runs with each message box and dialog (the file dialog too, when no answerer is
+    // set) once it is up, inside its modal run, to look at it and press one of its buttons. A dialog still open afterwards is cancelled.
     void SetDialogHook(std::function<void(QDialog&)> hook) { m_dialogHook = std::move(hook); }
     // The progress bar of the load in progress, for tests.
     CQtLoadProgress& LoadProgress() { return m_loadProgress; }
@@ -84,6 +84,3 @@ private:
 
 // The Windows virtual-key code of a Qt key (0 for keys the accelerator tables cannot name).
 int VirtualKeyOf(int qtKey);
-// The file dialog's filter for a request: the template's type first when it names one, then
-// "All Files (*)".
-QString FileDialogFilter(const FileDialogRequest& request);

@@ -1,13 +1,17 @@
 // The boxes and dialogs of the window: the parser's message box, the About box, the file dialog's
-// requests.
+// folder and filters.
 #include "QtWindowFixture.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+
+#include <filesystem>
+#include <optional>
 
 #include "res/ProgramResources.h"
 #include "res/Resource.h"
@@ -119,6 +123,47 @@ TEST_F(QtWindow, MessageBoxButtonsGiveTheirAnswers)
         });
         EXPECT_EQ(m_ui->ShowMessageBox(nullptr, CString(u"text"), CString(u"caption"), c.type), c.answer) << c.type;
     }
+}
+
+TEST_F(QtWindow, TheOpenDialogStartsInTheShownFilesFolderElseTheLastOneAndOffersXmlFilesFirst)
+{
+    std::filesystem::create_directories(m_files.Path() / "shown");
+    std::filesystem::create_directories(m_files.Path() / "picked");
+    const auto shown = m_files.Write("shown/one.xml", "<one/>");
+    const auto picked = m_files.Write("picked/two.svg", "<svg/>");
+    m_ui->SetFileDialogAnswerer(nullptr);
+    std::vector<std::string> folders;
+    QStringList filters;
+    std::optional<std::filesystem::path> choice;
+    m_ui->SetDialogHook([&](QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        ASSERT_NE(files, nullptr);
+        folders.push_back(files->directory().absolutePath().toStdString());
+        filters = files->nameFilters();
+        if (!choice) return;
+        files->selectFile(QString::fromStdString(choice->string()));
+        dialog.accept();  // QFileDialog::accept, through the dialog
+    });
+    auto open = [&](CQtMainWindow& window, std::optional<std::filesystem::path> answer) {
+        choice = std::move(answer);
+        window.MenuAction(ID_FILE_OPEN)->trigger();
+    };
+    Run({shown}, [&](CQtMainWindow& window) {
+        open(window, picked);
+        EXPECT_EQ(ShownRows(*window.TreeView()), "0 svg\n");
+        window.ButtonAction(ID_FILE_NEW)->trigger();
+        open(window, std::nullopt);
+    });
+    Run({}, [&](CQtMainWindow& window) { open(window, std::nullopt); });
+    EXPECT_EQ(folders, (std::vector<std::string>{(m_files.Path() / "shown").string(), (m_files.Path() / "picked").string(),
+                                                 (m_files.Path() / "picked").string()}))
+        << "the shown file's folder, then the last one, also after a restart";
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("XML files (*.xml *.xsd *.xsl *.xslt *.svg *.rss *.atom *.xhtml ")))
+        << filters[0].toStdString();
+    for (const char* pattern : {"*.kml", "*.gpx", "*.plist", "*.csproj", "*.config"})
+        EXPECT_TRUE(filters[0].contains(QString::fromLatin1(pattern))) << pattern;
+    EXPECT_EQ(filters[1], QStringLiteral("All files (*)"));
 }
 
 }  // namespace

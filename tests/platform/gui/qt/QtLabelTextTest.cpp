@@ -1,6 +1,7 @@
 // The pure pieces of the window: labels on one line and in tooltips, virtual keys, file filters.
 #include <gtest/gtest.h>
 
+#include "platform/gui/qt/QtFileDialog.h"
 #include "platform/gui/qt/QtLabelText.h"
 #include "platform/gui/qt/QtUserInterface.h"
 #include "platform/win/WinMenu.h"
@@ -62,17 +63,19 @@ TEST(VirtualKeyOf, NamesTheKeysOfTheAcceleratorTables)
         EXPECT_EQ(VirtualKeyOf(key.qt), key.virtualKey) << std::hex << key.qt;
 }
 
-TEST(FileDialogFilter, OffersTheTemplatesTypeFirstAndAlwaysAllFiles)
+TEST(FileDialogFilter, OffersXmlFilesFirstThenTheTemplatesTypeAndAlwaysAllFiles)
 {
+    const std::string xml = FileDialogFilter(FileDialogRequest{}).section(QStringLiteral(";;"), 0, 0).toStdString();
+    ASSERT_EQ(xml.rfind("XML files (*.xml *.xsd ", 0), 0u) << xml;
     struct Case {
         const char16_t* name;
         const char16_t* extension;
-        const char* filter;
+        std::string filter;
     };
-    for (const Case& c : {Case{u"", u"", "All Files (*)"}, Case{u"XML Files", u"", "All Files (*)"},
-                          Case{u"XML Files", u".xml", "XML Files (*.xml);;All Files (*)"},
-                          Case{u"XML Files", u"*.xml", "XML Files (*.xml);;All Files (*)"},
-                          Case{u"XML Files", u"xml", "XML Files (*.xml);;All Files (*)"}}) {
+    for (const Case& c : {Case{u"", u"", xml + ";;All files (*)"}, Case{u"Notes", u"", xml + ";;All files (*)"},
+                          Case{u"Notes", u".note", xml + ";;Notes (*.note);;All files (*)"},
+                          Case{u"Notes", u"*.note", xml + ";;Notes (*.note);;All files (*)"},
+                          Case{u"Notes", u"note", xml + ";;Notes (*.note);;All files (*)"}}) {
         const FileDialogRequest request{FileDialogKind::Open, nullptr, CString(), CString(), CString(c.name), CString(c.extension)};
         EXPECT_EQ(FileDialogFilter(request).toStdString(), c.filter);
     }
