@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHideEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QPen>
@@ -15,15 +16,26 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
+#include <functional>
+
+#include "platform/framework/CommandIds.h"
+#include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/ProfileStore.h"
 #include "platform/framework/QtText.h"
 #include "platform/framework/Resources.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"
+#include "platform/gui/qt/QtChangeBar.h"
+#include "platform/gui/qt/QtFileWatch.h"
 #include "platform/gui/qt/QtImages.h"
+#include "platform/gui/qt/QtTreeState.h"
 #include "platform/gui/qt/QtTreeView.h"
 #include "platform/gui/qt/QtUserInterface.h"
+#include "platform/gui/qt/QtWindowPlacement.h"
+#include "platform/treectrl/TreeControl.h"
 #include "platform/win/WinMenu.h"
 
 namespace {
@@ -79,7 +91,9 @@ CQtMainWindow::CQtMainWindow(CQtUserInterface& userInterface, HWND frame)
       m_frame(frame),
       m_commandBar(new QToolBar(this)),
       m_menuBar(new QMenuBar(m_commandBar)),
-      m_treeView(new CQtTreeView(this))
+      m_treeView(new CQtTreeView(this)),
+      m_changeBar(new CQtChangeBar(this)),
+      m_fileWatch(new CQtFileWatch(this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     m_commandBar->setObjectName(QStringLiteral("commandBar"));
@@ -95,7 +109,21 @@ CQtMainWindow::CQtMainWindow(CQtUserInterface& userInterface, HWND frame)
     m_menuBar->setObjectName(QStringLiteral("menuBar"));
     m_commandBar->addWidget(m_menuBar);
     m_treeView->setObjectName(QStringLiteral("treeView"));
-    setCentralWidget(m_treeView);
+    // The change bar sits above the tree, hidden until the file changes.
+    auto* centre = new QWidget(this);
+    centre->setObjectName(QStringLiteral("centralArea"));
+    auto* layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_changeBar);
+    layout->addWidget(m_treeView, 1);
+    setCentralWidget(centre);
+    connect(m_changeBar, &CQtChangeBar::ReloadClicked, this, &CQtMainWindow::Reload);
+    connect(m_changeBar, &CQtChangeBar::Dismissed, m_fileWatch, &CQtFileWatch::Accept);
+    connect(m_fileWatch, &CQtFileWatch::StateChanged, this, [this](CQtFileWatch::FileState state) {
+        m_changeBar->ShowState(TitleText(AfxGetFileName(m_fileWatch->Path()).GetString()), state);
+    });
+    AddShortcuts();
 
     QIcon icon;
     for (int size : {16, 32}) {
@@ -104,7 +132,32 @@ CQtMainWindow::CQtMainWindow(CQtUserInterface& userInterface, HWND frame)
     }
     setWindowIcon(icon);
     resize(640, 480);
+    if (CWinApp* app = AfxGetApp(); app && app->GetProfileStore()) RestoreWindowPlacement(*this, *app->GetProfileStore());
     setAcceptDrops(true);
+}
+
+void CQtMainWindow::AddShortcuts()
+{
+    struct Shortcut {
+        const char* name;
+        QString text;
+        QList<QKeySequence> keys;
+        std::function<void()> run;
+    };
+    // Ctrl+Q is File > Exit; Ctrl+W closes the window as its close button does.
+    const Shortcut shortcuts[] = {
+        {"reloadAction", tr("Reload"), {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}, [this] { Reload(); }},
+        {"quitAction", tr("Quit"), {QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] { SendCommand(ID_APP_EXIT); }},
+        {"closeWindowAction", tr("Close Window"), {QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { close(); }},
+    };
+    for (const Shortcut& shortcut : shortcuts) {
+        auto* action = new QAction(shortcut.text, this);
+        action->setObjectName(QString::fromLatin1(shortcut.name));
+        action->setShortcuts(shortcut.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, shortcut.run);
+    }
 }
 
 bool DroppedFilePath(const QMimeData& data, CString& path)
@@ -269,6 +322,33 @@ void CQtMainWindow::UpdateCommandStates()
     CFrameWnd* frame = FrameObject();
     if (!frame) return;
     for (QAction* action : m_buttons) action->setEnabled(frame->IsCommandEnabled(action->data().toUInt()));
+    FollowShownFile();
+}
+
+void CQtMainWindow::FollowShownFile()
+{
+    CFrameWnd* frame = FrameObject();
+    CDocument* document = frame ? frame->GetActiveDocument() : nullptr;
+    const CString path = document ? document->GetPathName() : CString();
+    const CTreeControl* control = m_treeView->TreeModel()->Control();
+    HTREEITEM root = control ? control->ChildAt(nullptr, 0) : nullptr;
+    if (path == m_fileWatch->Path() && root == m_shownRoot) return;
+    m_shownRoot = root;
+    m_fileWatch->Watch(path);
+    m_changeBar->ShowState(QString(), CQtFileWatch::FileState::Unchanged);
+}
+
+void CQtMainWindow::Reload()
+{
+    CFrameWnd* frame = FrameObject();
+    CDocument* document = frame ? frame->GetActiveDocument() : nullptr;
+    CWinApp* app = AfxGetApp();
+    if (!document || !app || document->GetPathName().IsEmpty() || m_userInterface.LoadProgress().IsRepainting()) return;
+    // A copy: the document gives up its path when the load fails.
+    const CString path = document->GetPathName();
+    const CQtTreeState shown = CQtTreeState::Capture(m_treeView->TreeModel()->Tree());
+    if (app->OpenDocumentFile(path)) shown.Restore(m_treeView->TreeModel()->Tree());
+    m_userInterface.AfterCommand();
 }
 
 QAction* CQtMainWindow::ButtonAction(UINT command) const
@@ -331,6 +411,23 @@ void CQtMainWindow::dropEvent(QDropEvent* event)
     // As File > Open does once the dialog has answered.
     if (CWinApp* app = AfxGetApp()) app->OpenDocumentFile(path);
     m_userInterface.AfterCommand();
+}
+
+void CQtMainWindow::changeEvent(QEvent* event)
+{
+    // Coming back to the window is when a change made elsewhere is looked for.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) m_fileWatch->Check();
+    QMainWindow::changeEvent(event);
+}
+
+void CQtMainWindow::hideEvent(QHideEvent* event)
+{
+    // Hidden because its frame is gone: the window's place is kept for the next run, once.
+    if (!event->spontaneous() && !m_placementSaved && !FrameObject()) {
+        m_placementSaved = true;
+        if (CWinApp* app = AfxGetApp(); app && app->GetProfileStore()) SaveWindowPlacement(*this, *app->GetProfileStore());
+    }
+    QMainWindow::hideEvent(event);
 }
 
 void CQtMainWindow::closeEvent(QCloseEvent* event)

@@ -3,6 +3,12 @@
 // the right end. The frame's active view fills the rest. Every menu item, button and accelerator
 // becomes WM_COMMAND for the frame; the frame decides what runs. A file dropped on the window
 // opens as File > Open opens it.
+//
+// The desktop's own habits live here, not in the program's menus and tables: F5 and Ctrl+R reload
+// the shown file through the framework's open path and show again what was expanded and
+// selected; Ctrl+Q is File > Exit and Ctrl+W the close button. A bar above the tree says when the
+// shown file has changed on disk, and offers to reload it. The window's size and place are kept in
+// the settings file when its frame goes, and taken up again by the next window.
 #pragma once
 
 #include <QMainWindow>
@@ -11,15 +17,19 @@
 #include <vector>
 
 #include "platform/framework/String.h"
+#include "platform/treectrl/CommCtrl.h"
 #include "platform/win/WinUser.h"
 
 class QAction;
+class QHideEvent;
 class QMimeData;
 class QMenu;
 class QMenuBar;
 class QToolBar;
 class QToolButton;
 class CFrameWnd;
+class CQtChangeBar;
+class CQtFileWatch;
 class CQtTreeView;
 class CQtUserInterface;
 
@@ -33,6 +43,7 @@ public:
     // The frame object, or null once its window is gone.
     CFrameWnd* FrameObject() const;
     CQtTreeView* TreeView() const { return m_treeView; }
+    CQtChangeBar* ChangeBar() const { return m_changeBar; }
     QToolBar* CommandBar() const { return m_commandBar; }
     QMenuBar* MenuBar() const { return m_menuBar; }
     // The tool button or menu action that sends `command`; null when there is none.
@@ -45,12 +56,18 @@ public:
     void UpdateCommandStates();
     // Sends the command to the frame, then refreshes what it may have changed.
     void SendCommand(UINT command);
+    // Opens the shown file again as the recent-file list opens a file, then expands again the
+    // items that were expanded and selects the selected one, where they are still found (see
+    // CQtTreeState). Nothing happens while no file is shown or a load is running.
+    void Reload();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // True, with the file's path, for a drop that the window takes now.
@@ -58,12 +75,20 @@ private:
     void BuildCommandBar();
     void RebuildMenuBar();
     void FillMenu(QMenu* menu, HMENU source);
+    void AddShortcuts();
+    // Watches the file the frame's document names, anew after each load (each load makes a new
+    // root item, whose handle is never given again).
+    void FollowShownFile();
 
     CQtUserInterface& m_userInterface;
     HWND m_frame;
     QToolBar* m_commandBar;
     QMenuBar* m_menuBar;
     CQtTreeView* m_treeView;
+    CQtChangeBar* m_changeBar;
+    CQtFileWatch* m_fileWatch;
+    HTREEITEM m_shownRoot = nullptr;
+    bool m_placementSaved = false;
     std::vector<QAction*> m_buttons;
     // One pop-up per entry of the frame's menu bar; their items are filled each time they open.
     std::vector<QMenu*> m_menus;
