@@ -221,6 +221,7 @@ TEST_F(QtWindow, CtrlQQuitsAsFileExitDoesAndCtrlWClosesAsTheCloseButtonDoes)
         SCOPED_TRACE(key == Qt::Key_Q ? "Ctrl+Q" : "Ctrl+W");
         bool ended = false;
         const int status = Run({}, [&](CQtMainWindow& window) {
+            TestModel(window);
             Press(window, key, Qt::ControlModifier);
             ended = AfxGetMainWnd() == nullptr;
         });
@@ -235,6 +236,7 @@ TEST_F(QtWindow, TheWindowsPlaceAndSizeSurviveARestart)
     const QRect placed(30, 70, 520, 410);
     std::filesystem::path settings;
     Run({file}, [&](CQtMainWindow& window) {
+        TestModel(window);
         settings = AfxGetApp()->GetProfileStore()->GetFilePath().ToUtf8();
         window.setGeometry(placed);
         Press(window, Qt::Key_W, Qt::ControlModifier);
@@ -244,12 +246,14 @@ TEST_F(QtWindow, TheWindowsPlaceAndSizeSurviveARestart)
     EXPECT_NE(written.find("[Recent%20File%20List]\nFile1="), std::string::npos) << "the recent files are kept as they were";
 
     Run({}, [&](CQtMainWindow& window) {
+        TestModel(window);
         EXPECT_EQ(window.geometry(), placed);
         EXPECT_EQ(AfxGetApp()->GetRecentFileList()->GetCount(), 1);
         window.setWindowState(Qt::WindowMaximized);
         Press(window, Qt::Key_W, Qt::ControlModifier);
     });
     Run({}, [&](CQtMainWindow& window) {
+        TestModel(window);
         EXPECT_TRUE(window.isMaximized());
         EXPECT_EQ(window.normalGeometry(), placed) << "the size it comes back to";
         window.setWindowState(Qt::WindowNoState);
@@ -262,6 +266,7 @@ TEST_F(QtWindow, TheWindowsPlaceAndSizeSurviveARestart)
     ASSERT_TRUE(store.WriteProfileInt(u"Main Window", u"Left", 5000));
     ASSERT_TRUE(store.WriteProfileInt(u"Main Window", u"Top", -3000));
     Run({}, [&](CQtMainWindow& window) {
+        TestModel(window);
         const QRect area = window.screen()->availableGeometry();
         EXPECT_TRUE(area.contains(window.geometry())) << window.geometry().x() << "," << window.geometry().y();
         EXPECT_EQ(window.size(), placed.size());

@@ -149,12 +149,16 @@ TEST_F(QtWindow, TheOpenDialogStartsInTheShownFilesFolderElseTheLastOneAndOffers
         window.MenuAction(ID_FILE_OPEN)->trigger();
     };
     Run({shown}, [&](CQtMainWindow& window) {
+        TestModel(window);
         open(window, picked);
         EXPECT_EQ(ShownRows(*window.TreeView()), "0 svg\n");
         window.ButtonAction(ID_FILE_NEW)->trigger();
         open(window, std::nullopt);
     });
-    Run({}, [&](CQtMainWindow& window) { open(window, std::nullopt); });
+    Run({}, [&](CQtMainWindow& window) {
+        TestModel(window);
+        open(window, std::nullopt);
+    });
     EXPECT_EQ(folders, (std::vector<std::string>{(m_files.Path() / "shown").string(), (m_files.Path() / "picked").string(),
                                                  (m_files.Path() / "picked").string()}))
         << "the shown file's folder, then the last one, also after a restart";
