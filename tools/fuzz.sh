@@ -2,11 +2,12 @@
 # Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer
 # and fuzzes one of them.
 #   tools/fuzz.sh TARGET SECONDS [WORKERS]
-# TARGET is dom_load (the DOM's load through a memory stream) or print_mode (the whole print
-# mode on an in-memory file). WORKERS processes (default: half the cores) fuzz side by side for
-# SECONDS each, sharing one corpus, so the worker time is WORKERS x SECONDS. Seeds come from
-# fuzz/seeds and a few hundred small files of the conformance suite (installed by ./dev test).
-# Findings land in build-fuzz/artifacts/TARGET/; fuzz/README.md says how to keep them.
+# TARGET is dom_load (the DOM's load through a memory stream), print_mode (the whole print mode
+# on an in-memory file) or dom_differential (the DOM's tree against a reference reading with
+# expat). WORKERS processes (default: half the cores) fuzz side by side for SECONDS each, sharing
+# one corpus, so the worker time is WORKERS x SECONDS. Seeds come from fuzz/seeds and a few
+# hundred small files of the conformance suite (installed by ./dev test). Findings land in
+# build-fuzz/artifacts/TARGET/; fuzz/README.md says how to keep them.
 # Set TARNQUILL_FUZZ_BUILD_DIR to build elsewhere.
 set -euo pipefail
 
@@ -16,8 +17,8 @@ target=${1:-}
 seconds=${2:-}
 workers=${3:-$(( ($(nproc 2>/dev/null || echo 2) + 1) / 2 ))}
 case "$target" in
-  dom_load | print_mode) ;;
-  *) echo "usage: tools/fuzz.sh dom_load|print_mode SECONDS [WORKERS]" >&2; exit 2 ;;
+  dom_load | print_mode | dom_differential) ;;
+  *) echo "usage: tools/fuzz.sh dom_load|print_mode|dom_differential SECONDS [WORKERS]" >&2; exit 2 ;;
 esac
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "usage: tools/fuzz.sh $target SECONDS [WORKERS]" >&2; exit 2; }
 
@@ -88,20 +89,31 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:allocator_may_return_null=1
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 deadline=$(( $(date +%s) + seconds ))
 echo "Fuzzing $target with $workers workers for $seconds s ($(( workers * seconds / 60 )) worker-minutes) ..." >&2
-for worker in $(seq 1 "$workers"); do
-  (
-    session=0
-    while :; do
-      left=$(( deadline - $(date +%s) ))
-      [ "$left" -le 0 ] && break
-      session=$((session + 1))
-      "$binary" -max_len=16384 -timeout=20 -rss_limit_mb=4096 -max_total_time="$left" -print_final_stats=1 \
-        -dict="$here/fuzz/xml.dict" -artifact_prefix="$artifacts/" "${runs[@]}" \
-        "$corpus" "$seeds" >"$logs/worker-$worker-$session.log" 2>&1 || true
-    done
-  ) &
-done
-wait
+options=(-max_len=16384 -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 -dict="$here/fuzz/xml.dict"
+  -artifact_prefix="$artifacts/")
+if [ "$target" = dom_differential ]; then
+  # A difference does not end the run: while the DOM has known faults, every run meets them
+  # again. libFuzzer's fork mode runs the workers as jobs, keeps each finding and goes on; a seed
+  # that already shows a difference becomes a finding too.
+  session=$(( $(find "$logs" -name 'fork-*.log' | wc -l) + 1 ))
+  "$binary" "${options[@]}" -fork="$workers" -ignore_crashes=1 -max_total_time="$seconds" \
+    "$corpus" "$seeds" >"$logs/fork-$session.log" 2>&1 || true
+  grep -E '^#[0-9]+:' "$logs/fork-$session.log" | tail -n 1 >&2 || true
+else
+  for worker in $(seq 1 "$workers"); do
+    (
+      session=0
+      while :; do
+        left=$(( deadline - $(date +%s) ))
+        [ "$left" -le 0 ] && break
+        session=$((session + 1))
+        "$binary" "${options[@]}" -max_total_time="$left" "${runs[@]}" \
+          "$corpus" "$seeds" >"$logs/worker-$worker-$session.log" 2>&1 || true
+      done
+    ) &
+  done
+  wait
+fi
 found=$(find "$artifacts" -type f | wc -l)
 echo "Done: $(find "$corpus" -type f | wc -l) inputs in the corpus, $found findings in $artifacts." >&2
 [ "$found" -eq 0 ]
