@@ -184,8 +184,8 @@ void CReadingBuilder::CloseRun()
     const ReadingItem& run = m_items.back();
     bool empty = true;
     for (const std::string& piece : run.pieces) empty = empty && piece.empty();
-    const bool dropped = m_rule == WhiteSpaceRuns::DroppedUnlessPreserved ? !run.preserve && IsAllWhiteSpace(run.pieces.front())
-                                                                          : empty;
+    const bool dropped =
+        m_rule == WhiteSpaceRuns::DroppedUnlessPreserved ? !run.preserve && IsAllWhiteSpace(run.pieces.front()) : empty;
     if (dropped) m_items.pop_back();
 }
 
@@ -281,11 +281,12 @@ std::string DumpReading(const DocumentReading& reading)
 std::string FirstDifference(const DocumentReading& dom, const DocumentReading& reference)
 {
     if (dom.outcome == ReadingOutcome::NotCompared || reference.outcome == ReadingOutcome::NotCompared) return {};
-    const std::string both = "--- the DOM's reading\n" + DumpReading(dom) + "--- the reference reading\n" + DumpReading(reference);
+    const std::string both =
+        "--- the DOM's reading\n" + DumpReading(dom) + "--- the reference reading\n" + DumpReading(reference);
     if (dom.outcome != reference.outcome)
         return std::string("The DOM ") + (dom.outcome == ReadingOutcome::Accepted ? "accepts" : "refuses") +
-               " the document, the reference " + (reference.outcome == ReadingOutcome::Accepted ? "accepts" : "refuses") +
-               " it.\n" + both;
+               " the document, the reference " +
+               (reference.outcome == ReadingOutcome::Accepted ? "accepts" : "refuses") + " it.\n" + both;
     if (dom.outcome == ReadingOutcome::Refused) return {};
     const std::vector<std::string> domLines = ReadingLines(dom);
     const std::vector<std::string> referenceLines = ReadingLines(reference);

@@ -31,7 +31,7 @@ struct ReadingItem {
     // Text: the texts cut at the starts and ends of entity content, "" where there is none. The
     // reference reading has exactly one.
     std::vector<std::string> pieces;
-    bool preserve = false;       // Text from the reference: xml:space="preserve" is in force
+    bool preserve = false;  // Text from the reference: xml:space="preserve" is in force
     bool adjacentNodes = false;  // Text from the DOM: two text nodes stood side by side
 };
 

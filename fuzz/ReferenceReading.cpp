@@ -117,7 +117,8 @@ public:
 private:
     void Install();
     void Stop(std::string why);
-    void Room(bool room)
+    // Ends the parse once the reading is full.
+    void StopWhenFull(bool room)
     {
         if (!room) XML_StopParser(m_parser, XML_FALSE);
     }
@@ -156,16 +157,19 @@ void CExpatReading::Install()
     XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
     XML_SetBillionLaughsAttackProtectionActivationThreshold(m_parser, kExpansionChecked);
     XML_SetElementHandler(
-        m_parser, [](void* data, const XML_Char* name, const XML_Char** attributes) { Self(data)->OnStartElement(name, attributes); },
+        m_parser,
+        [](void* data, const XML_Char* name, const XML_Char** attributes) {
+            Self(data)->OnStartElement(name, attributes);
+        },
         [](void* data, const XML_Char*) { Self(data)->OnEndElement(); });
-    XML_SetCharacterDataHandler(m_parser, [](void* data, const XML_Char* text, int length) {
-        Self(data)->OnCharacterData(text, length);
-    });
+    XML_SetCharacterDataHandler(
+        m_parser, [](void* data, const XML_Char* text, int length) { Self(data)->OnCharacterData(text, length); });
     XML_SetCommentHandler(m_parser, [](void* data, const XML_Char* text) {
-        if (!Self(data)->m_inDoctype) Self(data)->Room(Self(data)->m_builder.Comment(text));
+        if (!Self(data)->m_inDoctype) Self(data)->StopWhenFull(Self(data)->m_builder.Comment(text));
     });
     XML_SetProcessingInstructionHandler(m_parser, [](void* data, const XML_Char* target, const XML_Char* text) {
-        if (!Self(data)->m_inDoctype) Self(data)->Room(Self(data)->m_builder.ProcessingInstruction(target, text));
+        if (!Self(data)->m_inDoctype)
+            Self(data)->StopWhenFull(Self(data)->m_builder.ProcessingInstruction(target, text));
     });
     XML_SetCdataSectionHandler(
         m_parser,
@@ -175,14 +179,15 @@ void CExpatReading::Install()
         },
         [](void* data) {
             Self(data)->m_inCdata = false;
-            Self(data)->Room(Self(data)->m_builder.CdataSection(Self(data)->m_cdata));
+            Self(data)->StopWhenFull(Self(data)->m_builder.CdataSection(Self(data)->m_cdata));
         });
     XML_SetStartNamespaceDeclHandler(m_parser, [](void* data, const XML_Char* prefix, const XML_Char* uri) {
         Self(data)->m_namespaces.emplace_back(prefix ? std::string("xmlns:") + prefix : std::string("xmlns"),
                                               uri ? uri : "");
     });
     XML_SetDoctypeDeclHandler(
-        m_parser, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) { Self(data)->m_inDoctype = true; },
+        m_parser,
+        [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) { Self(data)->m_inDoctype = true; },
         [](void* data) { Self(data)->m_inDoctype = false; });
     XML_SetXmlDeclHandler(m_parser, [](void* data, const XML_Char*, const XML_Char* encoding, int) {
         Self(data)->OnXmlDeclaration(encoding);
@@ -190,10 +195,11 @@ void CExpatReading::Install()
     // Undeclared entities where the document may use them (a subset or a parameter entity left
     // unread): a reference without content.
     XML_SetSkippedEntityHandler(m_parser, [](void* data, const XML_Char* name, int isParameterEntity) {
-        if (!isParameterEntity) Self(data)->Room(Self(data)->m_builder.EmptyReference(name));
+        if (!isParameterEntity) Self(data)->StopWhenFull(Self(data)->m_builder.EmptyReference(name));
     });
     // Internal entities are still expanded; references to external ones reach this handler.
-    XML_SetDefaultHandlerExpand(m_parser, [](void* data, const XML_Char* text, int length) { Self(data)->OnDefault(text, length); });
+    XML_SetDefaultHandlerExpand(
+        m_parser, [](void* data, const XML_Char* text, int length) { Self(data)->OnDefault(text, length); });
     XML_SetUnknownEncodingHandler(
         m_parser,
         [](void* data, const XML_Char* name, XML_Encoding*) -> int {
@@ -216,26 +222,26 @@ void CExpatReading::OnStartElement(const XML_Char* name, const XML_Char** attrib
         }
     }
     m_preserve.push_back(preserve);
-    Room(m_builder.StartElement(WrittenName(name), std::move(written)));
+    StopWhenFull(m_builder.StartElement(WrittenName(name), std::move(written)));
 }
 
 void CExpatReading::OnEndElement()
 {
     m_preserve.pop_back();
-    Room(m_builder.EndElement());
+    StopWhenFull(m_builder.EndElement());
 }
 
 void CExpatReading::OnCharacterData(const XML_Char* data, int length)
 {
     const std::string_view text(data, static_cast<std::size_t>(length));
     if (m_inCdata) m_cdata += text;
-    else Room(m_builder.Text(text, Preserve()));
+    else StopWhenFull(m_builder.Text(text, Preserve()));
 }
 
 void CExpatReading::OnDefault(const XML_Char* data, int length)
 {
     if (m_preserve.empty() || m_inDoctype || length < 3 || data[0] != '&' || data[length - 1] != ';') return;
-    Room(m_builder.EmptyReference(std::string_view(data + 1, static_cast<std::size_t>(length - 2))));
+    StopWhenFull(m_builder.EmptyReference(std::string_view(data + 1, static_cast<std::size_t>(length - 2))));
 }
 
 // 4.3.3: a UTF-8 byte order mark and a declaration of another encoding contradict each other,
