@@ -135,19 +135,72 @@ void Abandon(int fd, bool created, const std::string& path, const struct stat& o
     close(fd);
 }
 
-bool TakeLock(int fd, LockKind kind, bool& refused)
+// A lock of another open file description is in the way; any other failure to lock means that
+// the file system has no locks, and the open goes on without one.
+bool LockIsInTheWay(int error) { return error == EAGAIN || error == EACCES; }
+
+bool TakeWriteLock(int fd, bool& refused)
 {
     struct flock region {};
-    region.l_type = kind == LockKind::Write ? F_WRLCK : F_RDLCK;
+    region.l_type = F_WRLCK;
     region.l_whence = SEEK_SET;
     region.l_start = 0;
     region.l_len = 0;
     refused = false;
     if (fcntl(fd, F_OFD_SETLK, &region) == 0) return true;
-    // A lock of another open file description: a process that does not share. Any other failure
-    // means the file system has no locks, and the open goes on without one.
-    refused = errno == EAGAIN || errno == EACCES;
+    // A process that does not share.
+    refused = LockIsInTheWay(errno);
     return false;
+}
+
+// How many ranges a reader tries to lock at most; each write lock of another process in the way
+// costs about two, so a file that many programs lock byte by byte still opens at once.
+constexpr int kMostLockedRanges = 4096;
+
+// Read locks on every byte that no other open file description holds write-locked: where such a
+// lock is in the way, the ranges before and after it are locked instead. Each lock in the way is
+// met once, so the cost grows with their number. True when any lock is held. Reading needs no
+// lock, so a lock in the way is never a refusal.
+bool TakeReadLocksAroundOthers(int fd)
+{
+    struct Range {
+        off_t start;
+        off_t length;  // 0: on past every offset
+    };
+    bool held = false;
+    try {
+        std::vector<Range> pending{{0, 0}};
+        for (int tried = 0; !pending.empty() && tried < kMostLockedRanges; ++tried) {
+            const Range range = pending.back();
+            pending.pop_back();
+            struct flock region {};
+            region.l_type = F_RDLCK;
+            region.l_whence = SEEK_SET;
+            region.l_start = range.start;
+            region.l_len = range.length;
+            if (fcntl(fd, F_OFD_SETLK, &region) == 0) {
+                held = true;
+                continue;
+            }
+            if (!LockIsInTheWay(errno)) return held;
+            struct flock blocker = region;
+            if (fcntl(fd, F_OFD_GETLK, &blocker) != 0) return held;
+            // The lock in the way has gone again: the same range once more.
+            if (blocker.l_type == F_UNLCK) {
+                pending.push_back(range);
+                continue;
+            }
+            if (blocker.l_start > range.start) pending.push_back({range.start, blocker.l_start - range.start});
+            // A length of 0 reaches past every offset: nothing comes after it.
+            if (blocker.l_len == 0) continue;
+            const off_t after = blocker.l_start + blocker.l_len;
+            if (range.length == 0) pending.push_back({after, 0});
+            else if (after < range.start + range.length) pending.push_back({after, range.start + range.length - after});
+        }
+    } catch (const std::bad_alloc&) {
+        // The reader keeps the locks it has.
+    }
+    return held;
 }
 
 }  // namespace
@@ -238,13 +291,15 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBU
         else if (!(shareMode & FILE_SHARE_WRITE)) record->lock = LockKind::Read;
         // Two writers of this process that share with each other cannot both hold a write lock
         // (locks of separate open file descriptions conflict); the first one's lock covers both.
-        if (record->lock != LockKind::None && !(record->lock == LockKind::Write && coveredByOwnLock)) {
+        if (record->lock == LockKind::Write && !coveredByOwnLock) {
             bool refused = false;
-            record->lockHeld = TakeLock(fd, record->lock, refused);
+            record->lockHeld = TakeWriteLock(fd, refused);
             if (refused) {
                 Abandon(fd, created, systemPath, status);
                 return Refuse(ERROR_SHARING_VIOLATION);
             }
+        } else if (record->lock == LockKind::Read) {
+            record->lockHeld = TakeReadLocksAroundOthers(fd);
         }
 
         if (truncate && S_ISREG(status.st_mode)) {
@@ -381,7 +436,7 @@ BOOL CloseHandle(HANDLE handle)
             if (other->device != record->device || other->inode != record->inode) continue;
             if (other->lock != LockKind::Write || other->lockHeld) continue;
             bool refused = false;
-            other->lockHeld = TakeLock(other->fd, LockKind::Write, refused);
+            other->lockHeld = TakeWriteLock(other->fd, refused);
             if (other->lockHeld) break;
         }
     }

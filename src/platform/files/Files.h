@@ -7,17 +7,23 @@
 // same file does not share, or when an open handle has an access that the new share mode does
 // not allow. A file is the same file when its device and inode are the same, whatever its path.
 //
-// Across processes the share mode is carried by one open-file-description lock over the whole
-// file, which every cooperating process (a second instance of the program among them) honours:
-//   - a handle with GENERIC_WRITE takes a write lock, and its open fails with
+// Across processes the share mode is carried by open-file-description locks, which every
+// cooperating process (a second instance of the program among them) honours:
+//   - a handle with GENERIC_WRITE takes a write lock over the whole file, and its open fails with
 //     ERROR_SHARING_VIOLATION when another process holds any lock on the file;
-//   - any other handle whose share mode lacks FILE_SHARE_WRITE takes a read lock, and its open
-//     fails when another process holds a write lock;
+//   - any other handle whose share mode lacks FILE_SHARE_WRITE takes read locks on every byte
+//     that no other process holds write-locked, and opens whatever the others hold: reading needs
+//     no lock, so a lock that another program keeps (a classic POSIX lock on one byte past the
+//     end, a write lock over the whole file) never stops it;
 //   - a reader that shares writing takes no lock.
 // So a file held open by a handle that denies writing (FILE_SHARE_READ alone, say) cannot be
-// opened for writing by this process or by another. Across processes this is stricter than the
-// platform in one way: two writers never share a file, even when both allow it. Non-cooperating
-// programs are not stopped. On a file system without locks the open goes on without one.
+// opened for writing by this process or by another, with one exception: a reader that opened
+// while another process held the whole file write-locked (another instance writing it, say)
+// holds no lock, and other processes can write the file while it is open. Across processes this
+// differs from the platform in two ways: two writers never share a file, even when both allow
+// it, and a reader is never refused, whatever the share mode of another process's handle.
+// Non-cooperating programs are not stopped. On a file system without locks the open goes on
+// without one.
 //
 // Every refusal happens before the file is changed: CREATE_ALWAYS and TRUNCATE_EXISTING truncate
 // only after the share rules and the lock have allowed the open, and a file that the refused open

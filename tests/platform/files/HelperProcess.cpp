@@ -51,6 +51,23 @@ DWORD OpenInOtherProcess(const std::filesystem::path& path, DWORD access, DWORD 
 
 HolderProcess::HolderProcess(const std::filesystem::path& path, DWORD access, DWORD share, DWORD disposition)
 {
+    Start(Arguments("hold", path, access, share, disposition));
+}
+
+HolderProcess::HolderProcess(const std::filesystem::path& path, const ForeignLocks& locks)
+{
+    std::vector<std::string> arguments{TARNQUILL_FILE_OPEN_HELPER, "lock", path.string(),
+                                       locks.style == ForeignLocks::Style::Posix ? "posix" : "ofd",
+                                       locks.write ? "write" : "read"};
+    for (const ByteRange& range : locks.ranges) {
+        arguments.push_back(std::to_string(range.start));
+        arguments.push_back(std::to_string(range.length));
+    }
+    Start(std::move(arguments));
+}
+
+void HolderProcess::Start(std::vector<std::string> arguments)
+{
     int input[2];
     int output[2];
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) std::abort();
@@ -60,7 +77,7 @@ HolderProcess::HolderProcess(const std::filesystem::path& path, DWORD access, DW
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, input[1]);
     posix_spawn_file_actions_addclose(&actions, output[0]);
-    m_pid = Spawn(Arguments("hold", path, access, share, disposition), &actions);
+    m_pid = Spawn(std::move(arguments), &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     close(output[1]);

@@ -165,17 +165,25 @@ TEST(ShareMode, ThisProcessCannotWriteAFileAnotherProcessHoldsForSharedReading)
     EXPECT_EQ(ReadAll(file), "");
 }
 
-TEST(ShareMode, OtherProcessWriterBlocksReadersThatDenyWriting)
+// Reading needs no lock: a reader that denies writing once failed while another instance held
+// the file for writing.
+TEST(ShareMode, AnotherProcessesWriterDoesNotStopAReader)
 {
     TempDir folder;
     const auto file = folder.Write("held.xml", kContent);
-    HolderProcess holder(file, kWrite, kShareAll, OPEN_EXISTING);
+    HolderProcess holder(file, kWrite, 0, OPEN_EXISTING);
     ASSERT_EQ(holder.OpenError(), ERROR_SUCCESS);
-    EXPECT_EQ(OpenFile(file, kRead, kShareRead, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    for (DWORD share : {kShareRead, 0u, kShareAll}) {
+        const HANDLE reader = OpenFile(file, kRead, share, OPEN_EXISTING);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE) << "share " << share << ", error " << GetLastError();
+        char buffer[64];
+        DWORD read = 0;
+        EXPECT_TRUE(ReadFile(reader, buffer, sizeof buffer, &read, nullptr));
+        EXPECT_EQ(std::string(buffer, read), kContent);
+        CloseHandle(reader);
+    }
+    EXPECT_EQ(OpenFile(file, kWrite, kShareAll, OPEN_EXISTING), INVALID_HANDLE_VALUE) << "writers still wait their turn";
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-    const HANDLE sharingReader = OpenFile(file, kRead, kShareAll, OPEN_EXISTING);
-    EXPECT_NE(sharingReader, INVALID_HANDLE_VALUE);
-    CloseHandle(sharingReader);
 }
 
 // Two writers of this process that share with each other hold one lock between them; closing
@@ -188,9 +196,9 @@ TEST(ShareMode, WriteLockPassesToTheRemainingWriterOfThisProcess)
     const HANDLE second = OpenFile(file, kWrite, kShareAll, OPEN_EXISTING);
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
     ASSERT_NE(second, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(OpenInOtherProcess(file, kRead, kShareRead, OPEN_EXISTING), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(OpenInOtherProcess(file, kWrite, kShareAll, OPEN_EXISTING), ERROR_SHARING_VIOLATION);
     CloseHandle(first);
-    EXPECT_EQ(OpenInOtherProcess(file, kRead, kShareRead, OPEN_EXISTING), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(OpenInOtherProcess(file, kWrite, kShareAll, OPEN_EXISTING), ERROR_SHARING_VIOLATION);
     CloseHandle(second);
-    EXPECT_EQ(OpenInOtherProcess(file, kRead, kShareRead, OPEN_EXISTING), ERROR_SUCCESS);
+    EXPECT_EQ(OpenInOtherProcess(file, kWrite, kShareAll, OPEN_EXISTING), ERROR_SUCCESS);
 }
