@@ -25,14 +25,19 @@ bool CFileStream::Open(LPCWSTR path)
     // A second Open would otherwise leave the first file open for good.
     if (IsOpen(m_file)) CloseHandle(m_file);
     m_file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    // A character device has no end (/dev/zero) or waits for a person (a terminal): a load
-    // from it would never finish, so it is treated as a file that cannot be opened.
-    if (m_file != INVALID_HANDLE_VALUE && GetFileType(m_file) == FILE_TYPE_CHAR) {
+    if (m_file == INVALID_HANDLE_VALUE) return false;
+    // A document is read from a file or a pipe. A device has no end (/dev/zero), waits for a
+    // person (a terminal) or is a whole disk: a load from it would never finish or make no sense,
+    // so it is refused as the framework's open step refuses it.
+    const DWORD type = GetFileType(m_file);
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
+        const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_BAD_DEVICE;
         CloseHandle(m_file);
         m_file = INVALID_HANDLE_VALUE;
-        SetLastError(ERROR_BAD_FILE_TYPE);
+        SetLastError(error);
+        return false;
     }
-    return m_file != INVALID_HANDLE_VALUE;
+    return true;
 }
 
 HRESULT CFileStream::QueryInterface(REFIID iid, void** object)
@@ -61,7 +66,8 @@ HRESULT CFileStream::Read(void* buffer, ULONG size, ULONG* read)
     DWORD count = 0;
     const BOOL succeeded = ReadFile(m_file, buffer, size, &count, nullptr);
     if (read) *read = count;
-    if (!succeeded) return E_FAIL;
+    // A file that would wait is told apart, so that whoever reports the failure can say why.
+    if (!succeeded) return GetLastError() == ERROR_CANT_WAIT ? kReadWouldWait : E_FAIL;
     m_bytesRead += count;
     return count == 0 ? S_FALSE : S_OK;
 }

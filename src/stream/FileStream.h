@@ -6,6 +6,9 @@
 #include "platform/com/Stream.h"
 #include "platform/files/Files.h"
 
+// What Read answers for a file that would wait: ERROR_CANT_WAIT as an HRESULT.
+inline constexpr HRESULT kReadWouldWait = static_cast<HRESULT>(0x80070000u | ERROR_CANT_WAIT);
+
 // Lives on the heap and starts with one reference, the creator's; it closes its file and
 // deletes itself when Release takes the count to 0. It only reads, front to back: every other
 // operation returns E_FAIL and writes none of its out-parameters.
@@ -16,8 +19,10 @@ public:
     CFileStream& operator=(const CFileStream&) = delete;
 
     // Opens `path` for reading, letting others read but not write, and keeps whatever handle the
-    // open returns; true exactly when the file is open. A character device is not opened
-    // (ERROR_BAD_FILE_TYPE): it never ends or waits for input. After a failed open every Read fails.
+    // open returns; true exactly when the file is open. Only a regular file or a pipe is opened:
+    // anything else fails with ERROR_BAD_DEVICE, as in the framework's open step (a device never
+    // ends or waits for input), with the open's own error (ERROR_CANT_ACCESS_FILE for a socket,
+    // ...) when it cannot be opened at all. After a failed open every Read fails.
     bool Open(LPCWSTR path);
 
     // S_OK and an added reference for IUnknown and IStream; null and E_NOINTERFACE for any other
@@ -29,8 +34,10 @@ public:
     ULONG Release() override;
 
     // One read of up to `size` bytes into `buffer` at the file's position: S_OK with 1 byte or
-    // more, S_FALSE with none (the end), E_FAIL when the read fails or no file is open. *read,
-    // when not null, gets the count in every case (0 on failure).
+    // more, S_FALSE with none (the end), kReadWouldWait at once when a regular file has no bytes
+    // for now and a read would wait for them (/proc/kmsg: the wait could last for ever), E_FAIL
+    // when the read fails otherwise or no file is open. A pipe's read waits for its writer to
+    // write or to close. *read, when not null, gets the count in every case (0 on failure).
     HRESULT Read(void* buffer, ULONG size, ULONG* read) override;
     // E_FAIL; nothing is written and *written is left alone.
     HRESULT Write(const void* buffer, ULONG size, ULONG* written) override;

@@ -241,17 +241,23 @@ TEST(FileKinds, AnEmptyNameIsReportedAsEmpty)
     EXPECT_EQ(app.Messages()[0] + "\n", expected);
 }
 
-TEST(FileKinds, TheStreamRefusesACharacterDevice)
+// The stream gives the framework's reason for a device; it once let a block device through.
+TEST(FileKinds, TheStreamRefusesADeviceAsTheFrameworkDoes)
 {
     TempDir folder;
-    auto* stream = new CFileStream;
-    EXPECT_FALSE(stream->Open(WidePath(EndlessDevice(folder)).c_str()));
-    EXPECT_EQ(GetLastError(), ERROR_BAD_FILE_TYPE);
-    char buffer[16];
-    ULONG read = 99;
-    EXPECT_EQ(stream->Read(buffer, sizeof buffer, &read), E_FAIL);
-    EXPECT_EQ(read, 0u);
-    stream->Release();
+    const auto block = folder.Path() / "block.xml";
+    std::vector<std::filesystem::path> devices{EndlessDevice(folder)};
+    if (mknod(block.c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0) devices.push_back(block);
+    for (const auto& device : devices) {
+        auto* stream = new CFileStream;
+        EXPECT_FALSE(stream->Open(WidePath(device).c_str())) << device;
+        EXPECT_EQ(GetLastError(), ERROR_BAD_DEVICE) << device;
+        char buffer[16];
+        ULONG read = 99;
+        EXPECT_EQ(stream->Read(buffer, sizeof buffer, &read), E_FAIL) << device;
+        EXPECT_EQ(read, 0u);
+        stream->Release();
+    }
 }
 
 TEST(FileKinds, AnEndlessDeviceInTheWindowShowsOneMessageAndAnEmptyTree)

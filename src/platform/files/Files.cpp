@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -313,9 +314,14 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBU
                 return Refuse(ErrnoToError(error, ERROR_WRITE_FAULT));
             }
         }
-        // Only the open was to be free of waiting; reads and writes block as usual.
-        const int statusFlags = fcntl(fd, F_GETFL);
-        if (statusFlags >= 0) fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
+        // A regular file opened only to read stays non-blocking: a file on a disk never waits
+        // anyway, and one that only looks like a file (/proc/kmsg) then fails a read that would
+        // wait for data, perhaps for ever, instead of waiting. Everything else blocks as usual
+        // from here on: a pipe's reader waits for its writer to write or to close.
+        if (!S_ISREG(status.st_mode) || (access & GENERIC_WRITE)) {
+            const int statusFlags = fcntl(fd, F_GETFL);
+            if (statusFlags >= 0) fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
+        }
 
         table.records.push_back(record.get());
         SetLastError((disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) && !created ? ERROR_ALREADY_EXISTS
@@ -365,7 +371,12 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* 
         count = overlapped ? ::pread(fd, buffer, toRead, offset) : ::read(fd, buffer, toRead);
     } while (count < 0 && errno == EINTR);
     if (count < 0) {
-        SetLastError(overlapped && errno == ESPIPE ? ERROR_INVALID_PARAMETER : ErrnoToError(errno, ERROR_READ_FAULT));
+        // Only a regular file opened to read is non-blocking, and only one that is not on a disk
+        // ever says that it would wait.
+        const int error = errno;
+        SetLastError(overlapped && error == ESPIPE ? ERROR_INVALID_PARAMETER
+                     : error == EAGAIN                 ? ERROR_CANT_WAIT
+                                                       : ErrnoToError(error, ERROR_READ_FAULT));
         return FALSE;
     }
     if (read) *read = static_cast<DWORD>(count);
@@ -479,6 +490,40 @@ DWORD GetFileType(HANDLE file)
     if (S_ISCHR(status.st_mode)) return FILE_TYPE_CHAR;
     if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return FILE_TYPE_PIPE;
     return FILE_TYPE_UNKNOWN;
+}
+
+BOOL CanReadWithoutWaiting(HANDLE file)
+{
+    const int fd = DescriptorOf(file);
+    if (fd < 0) return FALSE;
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        SetLastError(ErrnoToError(errno, ERROR_GEN_FAILURE));
+        return FALSE;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        SetLastError(ERROR_BAD_FILE_TYPE);
+        return FALSE;
+    }
+    // A file on a disk is always ready; a file that the kernel makes up as it is read (a message
+    // log, a trace) says whether it has data.
+    struct pollfd ready {};
+    ready.fd = fd;
+    ready.events = POLLIN;
+    int count;
+    do {
+        count = poll(&ready, 1, 0);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+        SetLastError(ErrnoToError(errno, ERROR_GEN_FAILURE));
+        return FALSE;
+    }
+    if (count == 0) {
+        SetLastError(ERROR_CANT_WAIT);
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
 
 BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS informationClass, void* information,

@@ -104,6 +104,7 @@ inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr DWORD ERROR_DIRECTORY = 267;
+inline constexpr DWORD ERROR_CANT_WAIT = 554;
 inline constexpr DWORD ERROR_BAD_DEVICE = 1200;
 inline constexpr DWORD ERROR_CANT_ACCESS_FILE = 1920;
 inline constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
@@ -131,7 +132,10 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBU
 // undisturbed). TRUE with *read 0 at the end of the file. *read (when not null) gets the count
 // also on failure (0). FALSE with ERROR_INVALID_HANDLE for a handle that is not open,
 // ERROR_ACCESS_DENIED without GENERIC_READ, ERROR_INVALID_PARAMETER for an offset on a file that
-// has no positions (a pipe, a terminal).
+// has no positions (a pipe, a terminal), ERROR_CANT_WAIT when the handle is on a regular file
+// opened without GENERIC_WRITE that has no bytes for now and would have to wait for them (a
+// kernel's message log: such a file is read without waiting, where a pipe's reader waits for its
+// writer to write or to close).
 BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped);
 
 // Writes all `toWrite` bytes at the file's position; FALSE on the first failure (ERROR_DISK_FULL,
@@ -147,6 +151,13 @@ BOOL CloseHandle(HANDLE handle);
 // device (a terminal, /dev/zero), FILE_TYPE_PIPE for a pipe or socket, FILE_TYPE_UNKNOWN for
 // anything else and, with ERROR_INVALID_HANDLE, for a handle that is not open.
 DWORD GetFileType(HANDLE file);
+
+// For a handle on a regular file: TRUE when a read at its position would answer at once, with
+// bytes or with the end, as every read of a file on a disk does; FALSE with ERROR_CANT_WAIT when
+// it would first have to wait for data to appear (a kernel's message log with no new message).
+// Reads nothing. FALSE with ERROR_INVALID_HANDLE for a handle that is not open, and with
+// ERROR_BAD_FILE_TYPE for one on anything else (a pipe's reader waits for its writer, as it must).
+BOOL CanReadWithoutWaiting(HANDLE file);
 
 // With FileIdInfo and a FILE_ID_INFO of its size: fills `information` with the identity of the
 // file that `file` is open on. FALSE with ERROR_INVALID_HANDLE for a handle that is not open,

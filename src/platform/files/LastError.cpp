@@ -104,6 +104,8 @@ std::u16string FormatErrorMessage(DWORD code)
         return u"The file name is not valid.";
     case ERROR_BAD_PATHNAME:
         return u"The file name is empty.";
+    case ERROR_CANT_WAIT:
+        return u"Reading the file would wait for data that may never come.";
     case ERROR_BAD_DEVICE:
         return u"This is a device, not a file.";
     case ERROR_CANT_ACCESS_FILE:

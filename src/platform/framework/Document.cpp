@@ -94,10 +94,16 @@ BOOL CDocument::OnOpenDocument(const CString& path)
         return FALSE;
     }
     // A document is read from a file or a pipe. A device never ends (/dev/zero), waits for a
-    // person (a terminal) or holds nothing (/dev/null); it is refused here, by what it is.
+    // person (a terminal) or holds nothing (/dev/null); it is refused here, by what it is. So is
+    // a file that only looks like a regular file and has nothing to read yet (/proc/kmsg): a
+    // load would wait for it, perhaps for ever.
     const DWORD type = GetFileType(file);
-    if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
-        const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_BAD_DEVICE;
+    DWORD error = ERROR_SUCCESS;
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE)
+        error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_BAD_DEVICE;
+    else if (type == FILE_TYPE_DISK && !CanReadWithoutWaiting(file))
+        error = GetLastError();
+    if (error != ERROR_SUCCESS) {
         CloseHandle(file);
         AfxMessageBox(AfxFileErrorText(u"open", path, error), kErrorBox);
         return FALSE;

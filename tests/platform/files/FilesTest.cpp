@@ -312,6 +312,28 @@ TEST(ReadFile, FailuresReportTheCodeAndAZeroCount)
     EXPECT_TRUE(CloseHandle(writeOnly));
 }
 
+TEST(CanReadWithoutWaiting, AFileOnADiskIsAlwaysReadyAndNothingButARegularFileIsAsked)
+{
+    TempDir folder;
+    const HANDLE file = OpenFile(folder.Write("doc.xml", "<a/>"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_TRUE(CanReadWithoutWaiting(file));
+    char buffer[8];
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+    EXPECT_TRUE(CanReadWithoutWaiting(file)) << "at the end a read answers at once too";
+    EXPECT_EQ(std::string(buffer, read), "<a/>") << "the check read nothing";
+
+    const auto fifo = folder.Path() / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const HANDLE pipe = OpenFile(fifo, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_FALSE(CanReadWithoutWaiting(pipe));
+    EXPECT_EQ(GetLastError(), ERROR_BAD_FILE_TYPE);
+    CloseHandle(pipe);
+    CloseHandle(file);
+    EXPECT_FALSE(CanReadWithoutWaiting(file));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
 TEST(GetLastError, BelongsToTheCallingThread)
 {
     SetLastError(ERROR_SHARING_VIOLATION);
@@ -330,6 +352,7 @@ TEST(FormatErrorMessage, GivesSentencesAndNamesUnknownCodes)
     EXPECT_EQ(FormatErrorMessage(ERROR_BAD_PATHNAME), u"The file name is empty.");
     EXPECT_EQ(FormatErrorMessage(ERROR_BAD_DEVICE), u"This is a device, not a file.");
     EXPECT_EQ(FormatErrorMessage(ERROR_CANT_ACCESS_FILE), u"This is a socket, not a regular file.");
+    EXPECT_EQ(FormatErrorMessage(ERROR_CANT_WAIT), u"Reading the file would wait for data that may never come.");
     for (DWORD code : {ERROR_PATH_NOT_FOUND, ERROR_TOO_MANY_OPEN_FILES, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE,
                        ERROR_NOT_ENOUGH_MEMORY, ERROR_WRITE_FAULT, ERROR_READ_FAULT, ERROR_HANDLE_DISK_FULL,
                        ERROR_FILE_EXISTS, ERROR_INVALID_PARAMETER, ERROR_DISK_FULL, ERROR_DIRECTORY})
