@@ -1,6 +1,7 @@
-// Files whose reads would wait. A file that only looks like a regular file and would wait for
-// data (a kernel's trace or message log) is never waited for: the open step refuses it when it
-// has nothing to read, and a load that has read all it had ends with an error at once.
+// Files whose reads wait. A pipe's reader waits for its writer, however slow, and reads to the
+// end; a file that only looks like a regular file and would wait for data (a kernel's trace or
+// message log) is never waited for: the open step refuses it when it has nothing to read, and a
+// load that has read all it had ends with an error at once.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -15,6 +16,7 @@
 
 #include "HostileSupport.h"
 #include "platform/files/Files.h"
+#include "platform/files/HelperProcess.h"
 #include "stream/FileStream.h"
 #include "support/OpenFile.h"
 
@@ -115,4 +117,34 @@ TEST(WaitingReads, TheKernelsMessageLogIsNeverWaitedFor)
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.out, "");
     EXPECT_TRUE(second.err == OpenError("/proc/kmsg", kWouldWait) || second.err == kLoadWouldWait) << second.err;
+}
+
+// A pipe's writer that was waiting for a reader writes the moment the framework's open step lets
+// it in, a byte at a time, before the load has opened the pipe itself; such loads once ended as
+// an empty or cut-short document, the writer stopped for want of a reader. The rest comes only
+// after the reader has waited for it.
+TEST(WaitingReads, APipeIsReadToItsEndHoweverItsWriterWrites)
+{
+    TempDir folder;
+    const auto pipe = folder.Path() / "pipe.xml";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    PipeWriterProcess writer(pipe, 50, {"<!--" + std::string(4000, 'x') + "-->", "<doc>", "<a/></doc>"});
+    if (!writer.CanTellWhenItWaits()) GTEST_SKIP() << "cannot tell when the writer waits for a reader";
+    const PrintResult printed = PrintFile(pipe);
+    EXPECT_EQ(writer.Finish(), 0) << "the writer found no reader";
+    EXPECT_EQ(Outcome(printed), "0|0 doc\n  1 a\n|");
+}
+
+// A writer that keeps the pipe open without writing is waited for until it closes: the wait
+// ends with it, and no limit could tell it from a slow writer, which must be read to its end.
+TEST(WaitingReads, APipeWhoseWriterWritesNothingEndsWhenTheWriterCloses)
+{
+    TempDir folder;
+    const auto pipe = folder.Path() / "pipe.xml";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    PipeWriterProcess writer(pipe, 100, {});
+    if (!writer.CanTellWhenItWaits()) GTEST_SKIP() << "cannot tell when the writer waits for a reader";
+    const PrintResult printed = PrintFile(pipe);
+    EXPECT_EQ(writer.Finish(), 0);
+    EXPECT_EQ(Outcome(printed), "1||Error 0xC00CE503 on line 1, position 1\r\nReason: The document is empty.\n");
 }

@@ -87,6 +87,15 @@ BOOL CDocument::OnNewDocument()
 
 BOOL CDocument::OnOpenDocument(const CString& path)
 {
+    // A program that writes into a named pipe waits for a reader and writes as soon as this open
+    // lets it; if it wrote while no reader had the pipe open, between this step and the load's
+    // own open, it would be stopped and the document lost. So the pipe opened here stays open
+    // until the next open, when the load's stream has long opened it too.
+    static HANDLE pipeUntilTheNextOpen = INVALID_HANDLE_VALUE;
+    if (pipeUntilTheNextOpen != INVALID_HANDLE_VALUE) {
+        CloseHandle(pipeUntilTheNextOpen);
+        pipeUntilTheNextOpen = INVALID_HANDLE_VALUE;
+    }
     HANDLE file = CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -113,7 +122,8 @@ BOOL CDocument::OnOpenDocument(const CString& path)
         CArchive archive(file, CArchive::load);
         Serialize(archive);
     }
-    CloseHandle(file);
+    if (type == FILE_TYPE_PIPE) pipeUntilTheNextOpen = file;
+    else CloseHandle(file);
     SetModifiedFlag(FALSE);
     return TRUE;
 }

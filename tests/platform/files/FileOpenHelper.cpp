@@ -8,11 +8,20 @@
 //   file_open_helper lock PATH posix|ofd read|write START LENGTH [START LENGTH ...]
 //     opens the file with open(2) and locks each range with fcntl (F_SETLK, or F_OFD_SETLK),
 //     prints 0 or the errno of the first lock that failed, and holds the locks as `hold` does.
+//   file_open_helper write PATH PAUSE_MS [PART ...]
+//     opens the pipe PATH for writing, waiting for a reader, and writes the parts a byte at a
+//     time: the first at once, each later one once the reader has taken all before it and
+//     PAUSE_MS more have passed; then waits PAUSE_MS and closes. The exit status is 0, or the
+//     errno of the open or write that failed (EPIPE: no reader had the pipe open), or ECANCELED
+//     when its standard input ended while it still waited.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <poll.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/files/Files.h"
@@ -49,11 +58,47 @@ int Lock(int argc, char** argv)
     return 0;
 }
 
+// Waits `milliseconds`, or less when standard input ends first: false then, when the test no
+// longer waits for this writer.
+bool Pause(int milliseconds)
+{
+    struct pollfd input {STDIN_FILENO, POLLIN, 0};
+    int count;
+    do count = poll(&input, 1, milliseconds);
+    while (count < 0 && errno == EINTR);
+    return count == 0;
+}
+
+int WritePipe(int argc, char** argv)
+{
+    if (argc < 4) return 100;
+    // A write with no reader fails with EPIPE instead of ending the helper.
+    std::signal(SIGPIPE, SIG_IGN);
+    const int pause = static_cast<int>(std::strtol(argv[3], nullptr, 0));
+    const int fd = open(argv[2], O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = 0;
+    for (int at = 4; error == 0 && at < argc; ++at) {
+        if (at > 4) {
+            int pending = 1;
+            while (error == 0 && ioctl(fd, FIONREAD, &pending) == 0 && pending > 0)
+                if (!Pause(1)) error = ECANCELED;
+            if (error == 0 && !Pause(pause)) error = ECANCELED;
+        }
+        for (const char* byte = argv[at]; error == 0 && *byte; ++byte)
+            if (write(fd, byte, 1) != 1) error = errno;
+    }
+    if (error == 0 && !Pause(pause)) error = ECANCELED;
+    close(fd);
+    return error;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "lock") == 0) return Lock(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "write") == 0) return WritePipe(argc, argv);
     if (argc != 6) return 100;
     const bool hold = std::strcmp(argv[1], "hold") == 0;
     const std::u16string path = Utf8ToUtf16(argv[2]);

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -40,6 +43,30 @@ int WaitFor(int pid)
     // A child that cannot be waited for counts as one that failed, as one killed by a signal does.
     if (waited < 0) return 255;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+enum class OpenState { Waiting, NotYet, Unknown };
+
+// Whether the process sleeps in its open(2) of the pipe for writing, which it does only once it
+// counts as the pipe's writer: the system call that /proc shows it in, its access mode (what the
+// loader opens is read-only) and its state.
+OpenState WriterOpenState(int pid)
+{
+    const std::string process = "/proc/" + std::to_string(pid);
+    std::ifstream call(process + "/syscall");
+    std::string number;
+    std::string directory;
+    std::string name;
+    std::string flags;
+    if (!(call >> number)) return OpenState::Unknown;
+    if (number == "running" || !(call >> directory >> name >> flags)) return OpenState::NotYet;
+    if (std::stol(number) != SYS_openat || (std::stoul(flags, nullptr, 0) & O_ACCMODE) != O_WRONLY)
+        return OpenState::NotYet;
+    std::ifstream status(process + "/stat");
+    std::string field;
+    // pid (name) state: the name holds no spaces here.
+    status >> field >> field >> field;
+    return field == "S" ? OpenState::Waiting : OpenState::NotYet;
 }
 
 }  // namespace
@@ -98,4 +125,52 @@ void HolderProcess::Finish()
     close(m_input);
     WaitFor(m_pid);
     m_pid = -1;
+}
+
+PipeWriterProcess::PipeWriterProcess(const std::filesystem::path& path, int pauseMilliseconds,
+                                     const std::vector<std::string>& parts)
+{
+    std::vector<std::string> arguments{TARNQUILL_FILE_OPEN_HELPER, "write", path.string(),
+                                       std::to_string(pauseMilliseconds)};
+    arguments.insert(arguments.end(), parts.begin(), parts.end());
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    m_pid = Spawn(std::move(arguments), &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    m_input = input[1];
+    for (;;) {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+            m_pid = -1;
+            return;
+        }
+        const OpenState state = WriterOpenState(m_pid);
+        if (state == OpenState::Waiting) return;
+        if (state == OpenState::Unknown) {
+            m_known = false;
+            return;
+        }
+        sched_yield();
+    }
+}
+
+PipeWriterProcess::~PipeWriterProcess() { Finish(); }
+
+int PipeWriterProcess::Finish()
+{
+    if (m_input >= 0) {
+        close(m_input);
+        m_input = -1;
+    }
+    if (m_pid >= 0) {
+        m_status = WaitFor(m_pid);
+        m_pid = -1;
+    }
+    return m_status;
 }

@@ -1,5 +1,5 @@
 // Runs the file-open helper as a second process: the way another instance of the program would
-// open the same file, or another program would lock it.
+// open the same file, another program would lock it, or a slow program would write into a pipe.
 #pragma once
 
 #include <filesystem>
@@ -48,3 +48,29 @@ private:
     DWORD m_openError = 0xFFFFFFFFu;
 };
 
+// Another process that writes `parts` into the named pipe at `path` as a slow program would
+// (see file_open_helper write): it waits for a reader, writes the first part at once and each
+// later one `pauseMilliseconds` after the reader has taken the one before, then closes. The
+// constructor returns once the writer waits in its open for a reader, so that a reader opening
+// the pipe from then on finds a writer.
+class PipeWriterProcess {
+public:
+    PipeWriterProcess(const std::filesystem::path& path, int pauseMilliseconds, const std::vector<std::string>& parts);
+    ~PipeWriterProcess();
+    PipeWriterProcess(const PipeWriterProcess&) = delete;
+    PipeWriterProcess& operator=(const PipeWriterProcess&) = delete;
+
+    // False when the system does not show where the writer waits (no /proc/PID/syscall): a
+    // reader may then come before it.
+    bool CanTellWhenItWaits() const { return m_known; }
+
+    // Tells the writer to stop waiting and waits until it has ended: 0 when it wrote every part,
+    // else the errno that stopped it (ECANCELED: it was still waiting for the reader).
+    int Finish();
+
+private:
+    int m_pid = -1;
+    int m_input = -1;
+    int m_status = -1;
+    bool m_known = true;
+};
