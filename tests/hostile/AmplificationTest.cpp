@@ -96,6 +96,31 @@ TEST(Amplification_NestedDefinitions, TheSharedContentIsWhatEachReferenceShows)
     EXPECT_EQ(TextOf(DocumentElement(result.document.Get()).Get()), "lollollollollollollollol");
 }
 
+// Content that names a prefix bound otherwise at each of its references reads otherwise at each:
+// ten bindings at each of nine levels would make 10^9 readings. Each reading's small document
+// counts towards the allowance for expansion, so the load is refused once that is spent: within
+// the allowance (64 MiB of small documents) and what those documents hold.
+TEST(Amplification_NestedDefinitions, ContentThatReadsOtherwiseAtEveryReferenceIsRefusedInBoundedMemory)
+{
+    std::string xml = "<!DOCTYPE r [<!ENTITY l0 '";
+    for (int level = 1; level <= 9; ++level) xml += "<p" + std::to_string(level) + ":b/>";
+    xml += "'>";
+    for (int level = 1; level <= 9; ++level) {
+        const std::string prefix = "p" + std::to_string(level);
+        xml += "<!ENTITY l" + std::to_string(level) + " '";
+        for (int copy = 0; copy < 10; ++copy)
+            xml += "<" + prefix + ":a xmlns:" + prefix + "=\"urn:" + std::to_string(copy) + "\">&l" +
+                   std::to_string(level - 1) + ";</" + prefix + ":a>";
+        xml += "'>";
+    }
+    xml += "]><r>&l9;</r>";
+    const MeasuredLoad load = MeasureLoad(xml);
+    EXPECT_FALSE(load.succeeded);
+    EXPECT_EQ(load.code, XmlParseError::kAmplificationLimit);
+    EXPECT_EQ(load.reason, kRefusal);
+    EXPECT_LE(load.growthKiB, BoundKiB(xml.size(), 16) + 2 * 64 * 1024);
+}
+
 TEST(Amplification_NestedDefinitions, ThePrintModeShowsEveryCopyWithoutExpandingMemory)
 {
     // 4^8 = 65536 copies: every item is printed, and printing consumes the items it wrote.
@@ -142,6 +167,21 @@ TEST(Amplification_LargeEntity, OneMegabyteReferencedTenThousandTimesIsStoredOnc
 {
     // Ten gigabytes of text if every reference were expanded.
     const std::string xml = LargeEntity(std::size_t{1} << 20, 10000);
+    const MeasuredLoad load = MeasureLoad(xml);
+    EXPECT_TRUE(load.succeeded) << load.reason;
+    EXPECT_LE(load.growthKiB, BoundKiB(xml.size(), 8));
+}
+
+// Entity content is read once for each context in which it could read otherwise; siblings that
+// declare the same binding give their references one context.
+TEST(Amplification_LargeEntity, ElementsReferencedInTenThousandElementsThatDeclareAlikeAreStoredOnce)
+{
+    // A megabyte of elements in an entity, each reading of which would take a few megabytes.
+    std::string xml = "<!DOCTYPE r [<!ENTITY e '";
+    for (std::size_t i = 0; i < (std::size_t{1} << 20) / 8; ++i) xml += "<p:b/>  ";
+    xml += "'>]><r>";
+    for (int i = 0; i < 10000; ++i) xml += "<a xmlns:p='urn:p'>&e;</a>";
+    xml += "</r>";
     const MeasuredLoad load = MeasureLoad(xml);
     EXPECT_TRUE(load.succeeded) << load.reason;
     EXPECT_LE(load.growthKiB, BoundKiB(xml.size(), 8));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "DomTestSupport.h"
 #include "HostileSupport.h"
@@ -49,3 +50,82 @@ TEST(Regression, AnAttributeValueOfAQuarterGigabyteIsScannedInLinearTime)
     ASSERT_EQ(attributes->get_item(0, value.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_EQ(TextOf(value.Get()).size(), kLength);
 }
+
+namespace {
+
+// Shapes whose load took time quadratic in their size: every entity reference copied the
+// namespace bindings in force with a check for shadowed prefixes (50,000 prefixes and 100
+// references ran for more than five minutes), and each entity's small document scanned every
+// attribute list of the document (9.8 MB: 152 s). Each loads in about a second now; should a
+// fault come back, it shows as its row running for minutes. The trees are compared whole.
+struct LinearCase {
+    const char* name;
+    std::string (*xml)();
+    std::string (*dump)();
+};
+void PrintTo(const LinearCase& given, std::ostream* out) { *out << given.name; }
+
+constexpr int kPrefixes = 50000;
+constexpr int kTypes = 100000;
+
+std::string ManyPrefixes(const std::string& content)
+{
+    std::string xml = "<!DOCTYPE r [<!ENTITY e '<p0:x/>'>]><r";
+    for (int i = 0; i < kPrefixes; ++i) xml += " xmlns:p" + std::to_string(i) + "='urn:" + std::to_string(i) + "'";
+    return xml + ">" + content + "</r>";
+}
+
+std::string ManyPrefixesDump(const std::string& content)
+{
+    std::string dump = "document #document\n  element r\n";
+    for (int i = 0; i < kPrefixes; ++i)
+        dump += "    attribute xmlns:p" + std::to_string(i) + "\n      text #text \"urn:" + std::to_string(i) + "\"\n";
+    return dump + content;
+}
+
+std::string Repeated(int count, const std::function<std::string(int)>& piece)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) text += piece(i);
+    return text;
+}
+
+const LinearCase kLinearCases[] = {
+    {"aHundredReferencesInScopeOfFiftyThousandPrefixes",
+     [] { return ManyPrefixes(Repeated(100, [](int) { return std::string("&e;"); })); },
+     [] { return ManyPrefixesDump(Repeated(100, [](int) { return std::string("    entityreference e\n      element p0:x\n"); })); }},
+    {"aHundredReferencesEachWithABindingOfItsOwn",
+     [] {
+         return ManyPrefixes(Repeated(100, [](int i) { return "<a xmlns:p0='urn:a" + std::to_string(i) + "'>&e;</a>"; }));
+     },
+     [] {
+         return ManyPrefixesDump(Repeated(100, [](int i) {
+             return "    element a\n      attribute xmlns:p0\n        text #text \"urn:a" + std::to_string(i) +
+                    "\"\n      entityreference e\n        element p0:x\n";
+         }));
+     }},
+    {"anEntityAndAnAttributeListForEachOfAHundredThousandTypes",
+     [] {
+         return "<!DOCTYPE r [" + Repeated(kTypes, [](int i) { return "<!ATTLIST t" + std::to_string(i) + " a CDATA 'v'>"; }) +
+                Repeated(kTypes, [](int i) { return "<!ENTITY e" + std::to_string(i) + " '<t" + std::to_string(i) + "/>'>"; }) +
+                "]><r>" + Repeated(kTypes, [](int i) { return "&e" + std::to_string(i) + ";"; }) + "</r>";
+     },
+     [] {
+         return "document #document\n  element r\n" + Repeated(kTypes, [](int i) {
+                    return "    entityreference e" + std::to_string(i) + "\n      element t" + std::to_string(i) +
+                           "\n        attribute a\n          text #text \"v\"\n";
+                });
+     }},
+};
+
+class Regression_LinearTime : public testing::TestWithParam<LinearCase> {};
+
+}  // namespace
+
+TEST_P(Regression_LinearTime, LoadsTheWholeTree)
+{
+    EXPECT_EQ(DumpXml(GetParam().xml()), GetParam().dump());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Regression_LinearTime, testing::ValuesIn(kLinearCases),
+                         [](const testing::TestParamInfo<LinearCase>& info) { return info.param.name; });

@@ -20,6 +20,8 @@ namespace {
 // character cannot stand in an XML 1.0 name or namespace name.
 constexpr XML_Char kSeparator = '\x01';
 constexpr float kLargestAmplification = 16.0f;
+// What expansion may add to a document before its size bounds it (see Expand).
+constexpr std::uint64_t kExpansionAllowance = std::uint64_t{64} << 20;
 // The most that one buffer handed to the parser brings (a whole number of read chunks).
 constexpr std::uint64_t kLargestBuffer = std::uint64_t{256} << 20;
 // After the document element the parser judges a token cut by the end of a buffer differently
@@ -92,7 +94,10 @@ bool CDomBuilder::CreateParser(const XML_Char* encoding)
             Self(data)->m_inDoctype = true;
             if (systemId && !Self(data)->m_inEntity) Self(data)->m_hasExternalSubset = true;
         });
-    XML_SetEndDoctypeDeclHandler(m_parser, [](void* data) { Self(data)->m_inDoctype = false; });
+    XML_SetEndDoctypeDeclHandler(m_parser, [](void* data) {
+        Self(data)->m_inDoctype = false;
+        Self(data)->Guard([&] { Self(data)->OnEndDoctype(); });
+    });
     XML_SetNotationDeclHandler(
         m_parser, [](void* data, const XML_Char* name, const XML_Char*, const XML_Char*, const XML_Char*) {
             if (std::string_view(name).find(':') != std::string_view::npos)
@@ -134,7 +139,8 @@ LoadOutcome CDomBuilder::Run(ISequentialStream* stream)
             return m_outcome;
         }
         m_frames.push_back(Frame{0, kNoIndex, false});
-        if (ParseStream(stream) && ParseEntities() && CheckEntityCycles()) return LoadOutcome{};
+        const bool parsed = ParseStream(stream);
+        if ((parsed || WaitsForEarlierErrors(m_outcome.code)) && ReadEntityContents(parsed)) return LoadOutcome{};
     } catch (const std::bad_alloc&) {
         FailAt(XmlParseError::kOutOfMemory, kOutOfMemoryReason, m_outcome.line, m_outcome.position);
     }
@@ -365,6 +371,16 @@ inline bool CDomBuilder::AppendText(std::string_view text, std::uint32_t& offset
     return false;
 }
 
+// Text that no byte of the input stands for (an entity's content parsed once more) may add up to
+// a fixed allowance and then to so many times what was read.
+bool CDomBuilder::Expand(std::uint64_t bytes, const char* reason)
+{
+    m_expansion += bytes;
+    if (m_expansion <= kExpansionAllowance + static_cast<std::uint64_t>(kLargestAmplification) * m_bytesRead) return true;
+    Fail(XmlParseError::kAmplificationLimit, reason);
+    return false;
+}
+
 bool CDomBuilder::AddAttribute(std::uint32_t name, std::string_view value, std::uint32_t& firstAttribute)
 {
     std::uint32_t offset = 0;
@@ -381,14 +397,17 @@ void CDomBuilder::OnStartElement(const XML_Char* name, const XML_Char** attribut
 {
     FlushText();
     if (m_inEntity && m_frames.empty()) {
-        // The root of an entity's small document holds the entity's content.
-        const std::uint32_t node = m_store.AddNode(NodeKind::EntityContent, kNoIndex, m_entity, 0);
+        // The root of an entity's small document holds the entity's content, read in the context
+        // of its references: their bindings (which its start tag declares) and xml:space.
+        const ContentReading& reading = m_readings[m_reading];
+        const std::uint32_t node = m_store.AddNode(NodeKind::EntityContent, kNoIndex, m_reading, 0);
         if (node == kNoIndex) {
             Fail(XmlParseError::kDocumentTooLarge, kTooManyNodes);
             return;
         }
-        m_store.EntityContents()[m_entity] = node;
-        m_frames.push_back(Frame{node, kNoIndex, m_uses[m_entity].preserve});
+        m_store.EntityContents()[m_reading] = node;
+        m_frames.push_back(Frame{node, kNoIndex, reading.preserve});
+        m_namespaces.Enter(reading.bindings);
         m_pendingNamespaces.clear();
         return;
     }
@@ -423,10 +442,27 @@ void CDomBuilder::OnEndElement()
     m_frames.pop_back();
 }
 
+// In an entity's content a carriage return in sealed text came through as its stand-in.
+std::string_view CDomBuilder::RestoreReturns(std::string_view text)
+{
+    if (m_standIn.empty() || text.find(m_standIn) == std::string_view::npos) return text;
+    m_restored.clear();
+    for (std::size_t from = 0;;) {
+        const std::size_t found = text.find(m_standIn, from);
+        m_restored.append(text.substr(from, found - from));
+        if (found == std::string_view::npos) break;
+        m_restored += '\r';
+        from = found + m_standIn.size();
+    }
+    return m_restored;
+}
+
 void CDomBuilder::OnCharacterData(const XML_Char* data, int length)
 {
     std::uint32_t offset = 0;
-    if (!AppendText(std::string_view(data, static_cast<std::size_t>(length)), offset)) return;
+    std::string_view text(data, static_cast<std::size_t>(length));
+    if (m_inCdata) text = RestoreReturns(text);
+    if (!AppendText(text, offset)) return;
     if (!m_inCdata && !m_textPending) {
         m_textPending = true;
         m_textAllWhite = true;
@@ -446,7 +482,7 @@ void CDomBuilder::OnComment(const XML_Char* data)
 {
     if (m_inDoctype) return;
     FlushText();
-    const std::string_view text = data;
+    const std::string_view text = RestoreReturns(data);
     std::uint32_t offset = 0;
     if (!AppendText(text, offset)) return;
     AddChild(NodeKind::Comment, offset, static_cast<std::uint32_t>(text.size()));
@@ -462,7 +498,7 @@ void CDomBuilder::OnProcessingInstruction(const XML_Char* target, const XML_Char
     }
     if (m_inDoctype) return;
     FlushText();
-    const std::string_view text = data;
+    const std::string_view text = RestoreReturns(data);
     std::uint32_t offset = 0;
     if (!AppendText(text, offset)) return;
     const std::uint32_t dataIndex =
@@ -488,8 +524,9 @@ void CDomBuilder::OnStartNamespace(const XML_Char* prefix, const XML_Char* uri)
 {
     std::string prefixText = prefix ? prefix : "";
     std::string uriText = uri ? uri : "";
-    m_pendingNamespaces.emplace_back(prefixText, uriText);
-    m_bindings.emplace_back(std::move(prefixText), std::move(uriText));
+    // Those of the root of an entity's document restore the state that its reading names.
+    m_namespaces.Declare(prefixText, uriText, !(m_inEntity && m_frames.empty()));
+    m_pendingNamespaces.emplace_back(std::move(prefixText), std::move(uriText));
 }
 
 // A UTF-8 byte order mark with another encoding declared is a contradiction the parser lets
@@ -507,7 +544,7 @@ void CDomBuilder::OnEncodingDeclaration(const XML_Char* encoding)
 
 void CDomBuilder::OnEndNamespace()
 {
-    if (!m_bindings.empty()) m_bindings.pop_back();
+    m_namespaces.Undeclare();
 }
 
 void CDomBuilder::OnSkippedEntity(const XML_Char* name, int isParameterEntity)

@@ -1,6 +1,8 @@
 // Parses a byte stream into a CDomStore with expat: the document's own content first, then the
-// replacement text of each internal entity referenced in content, once per entity. Never reads
-// an external DTD subset or an external entity. Nothing recurses in the depth of the document.
+// replacement text of each internal entity referenced in content, once for each context its
+// references see (the namespace bindings and xml:space in force, where the text depends on them),
+// in the order a reader meets them. Never reads an external DTD subset or an external entity.
+// Nothing recurses in the depth of the document or of the entities.
 // Internal to the component: it includes expat, which nothing outside this folder may.
 #pragma once
 
@@ -8,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +19,9 @@
 #include <vector>
 
 #include "platform/com/Stream.h"
+#include "platform/xmldom/BindingStack.h"
 #include "platform/xmldom/DomStore.h"
+#include "platform/xmldom/EntityText.h"
 #include "platform/xmldom/ParseErrorCodes.h"
 #include "platform/xmldom/TranscodingReader.h"
 #include "platform/xmldom/UnknownEncoding.h"
@@ -54,28 +59,82 @@ private:
         bool internal = false;
         bool unparsed = false;
         std::string value;
-        std::uint32_t index = kNoIndex;  // into the store's entity contents once referenced in content
+        std::uint32_t internalIndex = kNoIndex;  // into m_internalEntities
     };
 
-    // What an entity's replacement text is parsed with: where it was first referenced and the
-    // namespace bindings and xml:space in force there.
-    struct EntityUse {
-        std::string name;
-        LONG line = 0;
-        LONG position = 0;
-        std::vector<std::pair<std::string, std::string>> bindings;
-        bool preserve = false;
-        std::vector<std::uint32_t> references;  // entities its content refers to
+    // What content reading an internal entity's replacement text needs, found the first time
+    // content refers to it.
+    struct EntityContentFacts {
+        EntityTextFacts text;
+        std::string standIn;                    // for a carriage return in sealed text (EntityText.h)
+        std::vector<std::uint32_t> references;  // the internal entities its content refers to
     };
 
-    struct AttributeListDeclaration {
+    struct InternalEntity {
+        const std::string* name;
+        const std::string* value;
+        std::unique_ptr<EntityContentFacts> facts;
+        // Whether its content, with the content of all it refers to, can read otherwise under
+        // other namespace bindings (it has elements) or another xml:space (it has white space).
+        enum class Dependence : std::uint8_t { Unknown, Judging, Known } dependence = Dependence::Unknown;
+        bool dependsOnBindings = false;
+        bool dependsOnSpace = false;
+        std::uint32_t expanding = 0;  // readings of it on the path from the document to the one being read
+    };
+
+    // One reading of an entity's replacement text: the content that every reference seeing the
+    // same context shares. Indexed like the store's entity contents.
+    struct ContentReading {
+        std::uint32_t entity;    // into m_internalEntities
+        std::uint32_t bindings;  // a CBindingStack state; kNoBindings when the content does not depend on them
+        bool preserve;
+        bool read = false;
+    };
+    struct ReadingKey {
+        std::uint32_t entity;
+        std::uint32_t bindings;
+        bool preserve;
+        bool operator==(const ReadingKey&) const = default;
+    };
+    struct ReadingKeyHash {
+        std::size_t operator()(const ReadingKey& key) const
+        {
+            return std::hash<std::uint64_t>{}((std::uint64_t{key.entity} << 33 | std::uint64_t{key.bindings} << 1 | key.preserve) *
+                                              0x9E3779B97F4A7C15ull);
+        }
+    };
+
+    // The work left after the document's own parse, a stack: read a content where its first
+    // reference stands in reading order, end a reading once all its content refers to is read,
+    // or report a failure once everything a reader meets before it has been read.
+    struct Step {
+        enum class Kind : std::uint8_t { Read, Finish, Report } kind;
+        std::uint32_t index;  // the reading, or into m_deferredFailures
+        LONG line;            // where a reader meets the content: its outermost reference
+        LONG position;
+    };
+
+    struct AttributeDeclaration {
         std::string element;
         std::string attribute;
         std::string type;
         std::string defaultValue;
         bool hasDefault = false;
         bool required = false;
+        std::uint32_t next = kNoIndex;  // the element type's next one
     };
+    // The attribute lists of one element type: its declarations in m_attributeDeclarations, in
+    // the order declared.
+    struct ElementDeclarations {
+        std::uint32_t first = kNoIndex;
+        std::uint32_t last = kNoIndex;
+    };
+    struct StringHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    template <class Value>
+    using StringMap = std::unordered_map<std::string, Value, StringHash, std::equal_to<>>;
 
     struct Frame {
         std::uint32_t node;
@@ -89,10 +148,25 @@ private:
     bool FitsTheBytes(std::string_view native) const;
     bool ReadAgain(std::string replay, bool sourceEnded);
     std::size_t MarkUnpairedSurrogates(char* data, std::size_t length, std::uint64_t offset, bool last) const;
-    bool ParseEntities();
-    bool ParseEntity(std::uint32_t index);
-    bool CheckEntityCycles();
-    bool EntityDocument(std::uint32_t index, std::string& document);
+    // After the document's parse (`documentParsed` false: it failed with a kind of error that
+    // content read before it may precede): reads every entity content its references need, in
+    // reading order. False after Fail.
+    bool ReadEntityContents(bool documentParsed);
+    void ReadContent(const Step& step);
+    bool ComposeEntityDocument(const ContentReading& reading, std::string& document);
+    void ResetForContent();
+    // The reading that a reference to internal entity `entity` made now shares: a new one for the
+    // first reference in its context.
+    std::uint32_t ReadingFor(std::uint32_t entity);
+    EntityContentFacts& FactsOf(InternalEntity& entity);
+    void JudgeDependence(std::uint32_t entity);
+    // Counts `bytes` (text and nodes that no input byte of their own stands for) towards the
+    // amplification bound; false, with the load failed for `reason`, past it.
+    bool Expand(std::uint64_t bytes, const char* reason);
+    static bool WaitsForEarlierErrors(LONG code);
+    // The attribute lists of `element`, or null; they are indexed by element type the first time
+    // they are looked up (after the internal subset), so a document that never looks pays nothing.
+    const ElementDeclarations* DeclarationsOf(std::string_view element);
 
     void Fail(LONG code, std::string reason);
     void FailUnreadable(HRESULT result);
@@ -104,6 +178,9 @@ private:
     LONG Line() const;
     std::string ParserReason(XML_Error error);
 
+    // Text of a CDATA section, comment or PI with each stand-in for a carriage return back as
+    // one; valid until the next call.
+    std::string_view RestoreReturns(std::string_view text);
     void FlushText();
     // Appends a node as the last child of the open element or entity content; kNoIndex, with the
     // load failed, when the store can hold no more nodes.
@@ -126,6 +203,7 @@ private:
     void OnEndCdata();
     void OnStartNamespace(const XML_Char* prefix, const XML_Char* uri);
     void OnEndNamespace();
+    void OnEndDoctype();
     void OnEncodingDeclaration(const XML_Char* encoding);
     void OnSkippedEntity(const XML_Char* name, int isParameterEntity);
     void OnDefault(const XML_Char* data, int length);
@@ -160,9 +238,13 @@ private:
     LoadOutcome m_outcome;
     bool m_failed = false;
 
-    // One parse at a time: the document, then each entity's content.
+    // One parse at a time: the document, then each entity content.
     bool m_inEntity = false;
-    std::uint32_t m_entity = kNoIndex;
+    std::uint32_t m_reading = kNoIndex;  // the one being read
+    LONG m_readingLine = 0;              // where a reader meets it
+    LONG m_readingPosition = 0;
+    std::string m_standIn;               // of its entity, while read
+    std::string m_restored;
     std::vector<Frame> m_frames;
     bool m_textPending = false;
     bool m_textAllWhite = true;
@@ -171,12 +253,12 @@ private:
     std::size_t m_cdataStart = 0;
     bool m_inDoctype = false;
     std::vector<std::pair<std::string, std::string>> m_pendingNamespaces;
-    std::vector<std::pair<std::string, std::string>> m_bindings;
+    CBindingStack m_namespaces;
     bool m_sawBytes = false;
     std::string m_head;  // the first bytes of the stream
     std::size_t m_bytesRead = 0;
     std::uint64_t m_bytesParsed = 0;  // of the stream, handed to the parser
-    std::size_t m_entityBudget = 0;
+    std::uint64_t m_expansion = 0;    // see Expand
     bool m_byteOrderMark = false;
     bool m_utf16 = false;
     bool m_bigEndian = false;
@@ -192,9 +274,17 @@ private:
     bool m_standalone = false;
     bool m_hasExternalSubset = false;
     bool m_sawParameterEntity = false;
-    std::unordered_map<std::string, EntityDeclaration> m_entities;
-    std::vector<EntityUse> m_uses;
-    std::deque<std::uint32_t> m_queue;
-    std::vector<AttributeListDeclaration> m_attributeLists;
+    StringMap<EntityDeclaration> m_entities;
+    std::vector<InternalEntity> m_internalEntities;
+    std::vector<AttributeDeclaration> m_attributeDeclarations;
+    StringMap<ElementDeclarations> m_elementDeclarations;
+    bool m_declarationsIndexed = false;
+    std::string m_wrapperName;  // of the element that holds an entity's text in its document
+
+    std::vector<ContentReading> m_readings;
+    std::unordered_map<ReadingKey, std::uint32_t, ReadingKeyHash> m_readingIds;
+    std::vector<Step> m_met;  // readings that the parse in progress met, not read yet, in order
+    std::vector<Step> m_steps;
+    std::vector<LoadOutcome> m_deferredFailures;
 };
 

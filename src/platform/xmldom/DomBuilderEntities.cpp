@@ -1,13 +1,21 @@
-// Entities: the parser leaves references in content unexpanded; each internal entity referenced
-// in content gets its replacement text parsed once, after the document, into content that all its
-// reference nodes share, so nested definitions cannot multiply memory or time.
+// Entities: the parser leaves references in content unexpanded. Each internal entity referenced
+// in content gets its replacement text parsed as a small document of its own, once for each
+// context its references see where the text can read otherwise in another (the namespace
+// bindings in force when it has elements, xml:space when it has white space); all references in
+// one context share the content, so nested definitions multiply neither memory nor time. The
+// contents are read after the document, in the order a reader meets them, so that the first
+// error in reading order is the one reported, at the outermost reference that leads to it.
 #include "platform/xmldom/DomBuilder.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "platform/xmldom/ParseErrorCodes.h"
 
 namespace {
+
+constexpr const char* kEntitiesRefusal =
+    "The document's entities expand to far more text than the document itself, so it was refused.";
 
 void AppendEscaped(std::string& out, std::string_view text, bool forEntityValue)
 {
@@ -25,194 +33,277 @@ void AppendEscaped(std::string& out, std::string_view text, bool forEntityValue)
     }
 }
 
-// The general entity references in `text`; with `attributeValuesOnly` just those inside quoted
-// values within markup, which the parser expands itself and so needs declared.
-void CollectReferences(std::string_view text, bool attributeValuesOnly, std::vector<std::string>& names)
-{
-    bool inMarkup = false;
-    char quote = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        if (attributeValuesOnly) {
-            if (!inMarkup) {
-                inMarkup = c == '<';
-                continue;
-            }
-            if (!quote) {
-                if (c == '"' || c == '\'') quote = c;
-                else if (c == '>') inMarkup = false;
-                continue;
-            }
-            if (c == quote) {
-                quote = 0;
-                continue;
-            }
-        }
-        if (c != '&') continue;
-        const auto end = text.find(';', at);
-        if (end == std::string_view::npos) return;
-        const std::string_view name = text.substr(at + 1, end - at - 1);
-        if (!name.empty() && name[0] != '#') names.emplace_back(name);
-    }
-}
+bool DeclaresNamespace(std::string_view attribute) { return attribute == "xmlns" || attribute.starts_with("xmlns:"); }
 
 }  // namespace
 
-bool CDomBuilder::ParseEntities()
+// Past the internal subset every entity is declared (the external one is never read): the
+// prefixes that entity content can name are known, and only their bindings make states.
+// (The prefixes of attributes that lists give by default are tracked as the lists come.)
+void CDomBuilder::OnEndDoctype()
+{
+    if (m_inEntity) return;
+    const std::function<void(std::string_view)> track = [&](std::string_view prefix) { m_namespaces.Track(prefix); };
+    for (const InternalEntity& entity : m_internalEntities) ForEachPrefix(*entity.value, track);
+}
+
+bool CDomBuilder::WaitsForEarlierErrors(LONG code)
+{
+    // Running out of memory, of room or of the expansion allowed ends the load at once.
+    return code != XmlParseError::kOutOfMemory && code != XmlParseError::kDocumentTooLarge &&
+           code != XmlParseError::kAmplificationLimit && code != XmlParseError::kUnreadableStream;
+}
+
+bool CDomBuilder::ReadEntityContents(bool documentParsed)
 {
     m_inEntity = true;
-    m_entityBudget = (std::size_t{64} << 20) + 16 * m_bytesRead;
-    while (!m_queue.empty()) {
-        const std::uint32_t index = m_queue.front();
-        m_queue.pop_front();
-        if (!ParseEntity(index)) return false;
+    if (!documentParsed) {
+        m_deferredFailures.push_back(m_outcome);
+        m_steps.push_back(Step{Step::Kind::Report, 0, 0, 0});
+        m_failed = false;
+        m_outcome = LoadOutcome{};
+    }
+    m_steps.insert(m_steps.end(), m_met.rbegin(), m_met.rend());
+    while (!m_steps.empty()) {
+        const Step step = m_steps.back();
+        m_steps.pop_back();
+        switch (step.kind) {
+        case Step::Kind::Report:
+            m_outcome = m_deferredFailures[step.index];
+            m_failed = true;
+            return false;
+        case Step::Kind::Finish:
+            --m_internalEntities[m_readings[step.index].entity].expanding;
+            break;
+        case Step::Kind::Read:
+            if (m_readings[step.index].read) break;
+            m_readings[step.index].read = true;
+            ++m_internalEntities[m_readings[step.index].entity].expanding;
+            m_met.clear();
+            ReadContent(step);
+            if (m_failed) {
+                if (!WaitsForEarlierErrors(m_outcome.code)) return false;
+                // Its entity stays on the path: what it met before the error is read first.
+                m_steps.push_back(Step{Step::Kind::Report, static_cast<std::uint32_t>(m_deferredFailures.size()), 0, 0});
+                m_deferredFailures.push_back(m_outcome);
+                m_failed = false;
+                m_outcome = LoadOutcome{};
+            } else {
+                m_steps.push_back(Step{Step::Kind::Finish, step.index, 0, 0});
+            }
+            m_steps.insert(m_steps.end(), m_met.rbegin(), m_met.rend());
+            break;
+        }
     }
     return true;
 }
 
-bool CDomBuilder::ParseEntity(std::uint32_t index)
+void CDomBuilder::ResetForContent()
 {
-    m_entity = index;
     m_frames.clear();
-    m_bindings.clear();
     m_pendingNamespaces.clear();
+    m_namespaces.UndeclareAll();
     m_textPending = m_inCdata = m_inDoctype = false;
     m_utf16 = m_byteOrderMark = false;
-    if (!CreateParser("UTF-8")) {
-        Fail(XmlParseError::kOutOfMemory, kOutOfMemoryReason);
-        return false;
-    }
-    std::string document;
-    if (!EntityDocument(index, document)) return false;
-    // Each entity is parsed once, but its small document repeats the declarations it needs:
-    // bound the total so that no set of declarations makes this endless.
-    if (document.size() > m_entityBudget) {
-        Fail(XmlParseError::kAmplificationLimit,
-             "The document's entities expand to far more text than the document itself, so it was refused.");
-        return false;
-    }
-    m_entityBudget -= document.size();
-    if (XML_Parse(m_parser, document.data(), static_cast<int>(document.size()), XML_TRUE) == XML_STATUS_ERROR) {
-        FailFromParser();
-        return false;
-    }
-    return !m_failed;
 }
 
-// The replacement text as the content of a small document of its own, with the declarations it
-// may need (the entities its attribute values name, the attribute defaults of the elements it
-// names) and the namespace bindings and xml:space of its first reference on its root. References
-// in content reach us unexpanded, as in the document. False after Fail.
-bool CDomBuilder::EntityDocument(std::uint32_t index, std::string& document)
+void CDomBuilder::ReadContent(const Step& step)
 {
-    const EntityUse& use = m_uses[index];
-    const std::string& value = m_entities.at(use.name).value;
-    std::string mentioned = value;
-    std::vector<const std::string*> declared;
-    std::unordered_set<std::string> seen;
-    std::vector<std::string> pending;
-    CollectReferences(value, true, pending);
-    while (!pending.empty()) {
-        const std::string name = std::move(pending.back());
-        pending.pop_back();
-        if (!seen.insert(name).second) continue;
-        auto found = m_entities.find(name);
-        if (found == m_entities.end()) {
-            if (UndeclaredEntitiesAllowed()) continue;
-            Fail(XmlParseError::kEntityContent, "The replacement text of the entity '" + use.name +
-                                                    "' is not well-formed content: The entity '" + name +
-                                                    "' is not declared.");
-            return false;
-        }
-        declared.push_back(&found->first);
-        if (found->second.internal) {
-            CollectReferences(found->second.value, false, pending);
-            mentioned += found->second.value;
-        }
+    m_reading = step.index;
+    m_readingLine = step.line;
+    m_readingPosition = step.position;
+    ResetForContent();
+    const ContentReading reading = m_readings[step.index];
+    m_standIn = FactsOf(m_internalEntities[reading.entity]).standIn;
+    if (!CreateParser("UTF-8")) {
+        Fail(XmlParseError::kOutOfMemory, kOutOfMemoryReason);
+        return;
     }
-    document = "<!DOCTYPE r SYSTEM \"none\" [\n";
-    for (const std::string* name : declared) {
-        const EntityDeclaration& declaration = m_entities.at(*name);
-        document += "<!ENTITY " + *name;
+    std::string document;
+    if (!ComposeEntityDocument(reading, document)) return;
+    // In pieces that an int counts: an entity's value alone may come near that.
+    constexpr std::size_t kPiece = std::size_t{1} << 30;
+    for (std::size_t at = 0;; at += kPiece) {
+        const std::size_t piece = std::min(kPiece, document.size() - at);
+        const bool last = at + piece == document.size();
+        if (XML_Parse(m_parser, document.data() + at, static_cast<int>(piece), last) == XML_STATUS_ERROR) {
+            FailFromParser();
+            return;
+        }
+        if (last) return;
+    }
+}
+
+// The replacement text as the content of a small document of its own, with what it needs to be
+// read as at its references: the entities that its attribute values name (with those their
+// values name), the others it refers to (whose references reach us unexpanded, as in the
+// document), the attribute lists of the element types it has, and on its root the bindings of
+// the reading's state. The root's name is one no attribute list declares. False after Fail.
+bool CDomBuilder::ComposeEntityDocument(const ContentReading& reading, std::string& document)
+{
+    InternalEntity& entity = m_internalEntities[reading.entity];
+    const EntityTextFacts& facts = FactsOf(entity).text;
+    if (m_wrapperName.empty()) {
+        m_wrapperName = "r";
+        for (unsigned suffix = 0; DeclarationsOf(m_wrapperName); ++suffix) m_wrapperName = "r" + std::to_string(suffix);
+    }
+    // Where undeclared entities are allowed the parser lets them pass as it does in the document;
+    // elsewhere it reports one in an attribute value where it stands, and we one in content.
+    const bool lenient = UndeclaredEntitiesAllowed();
+    document = "<!DOCTYPE " + m_wrapperName + (lenient ? " SYSTEM \"none\" [\n" : " [\n");
+    std::unordered_set<std::string_view> declared;
+    std::vector<std::string_view> pending = facts.attributeReferences;
+    while (!pending.empty()) {
+        const std::string_view name = pending.back();
+        pending.pop_back();
+        // One that is not declared stays so (no stand-in below either), for the parser to judge.
+        if (!declared.insert(name).second) continue;
+        const auto found = m_entities.find(name);
+        if (found == m_entities.end()) continue;
+        const EntityDeclaration& declaration = found->second;
+        document += "<!ENTITY ";
+        document += name;
         if (declaration.internal) {
             document += " \"";
             AppendEscaped(document, declaration.value, true);
             document += "\">\n";
+            CollectEntityReferences(declaration.value, pending);
         } else {
             document += declaration.unparsed ? " SYSTEM \"none\" NDATA none>\n" : " SYSTEM \"none\">\n";
         }
     }
-    for (const AttributeListDeclaration& list : m_attributeLists) {
-        if (mentioned.find("<" + list.element) == std::string::npos) continue;
-        document += "<!ATTLIST " + list.element + " " + list.attribute + " ";
-        if (list.type.rfind("NOTATION", 0) == 0) document += "NOTATION " + list.type.substr(8);
-        else document += list.type;
-        if (!list.hasDefault) {
-            document += list.required ? " #REQUIRED" : " #IMPLIED";
-        } else {
-            document += list.required ? " #FIXED \"" : " \"";
-            AppendEscaped(document, list.defaultValue, false);
+    // The rest stand for themselves: content refers to them, and those references reach us unexpanded.
+    if (!lenient) {
+        for (const std::string_view name : facts.contentReferences) {
+            if (!declared.insert(name).second) continue;
+            document += "<!ENTITY ";
+            document += name;
+            document += " \"\">\n";
+        }
+    }
+    for (const std::string_view element : facts.elementTypes) {
+        const ElementDeclarations* declarations = DeclarationsOf(element);
+        if (!declarations) continue;
+        for (std::uint32_t at = declarations->first; at != kNoIndex; at = m_attributeDeclarations[at].next) {
+            const AttributeDeclaration& list = m_attributeDeclarations[at];
+            document += "<!ATTLIST ";
+            document += element;
+            document += " " + list.attribute + " ";
+            if (list.type.rfind("NOTATION", 0) == 0) document += "NOTATION " + list.type.substr(8);
+            else document += list.type;
+            if (!list.hasDefault) {
+                document += list.required ? " #REQUIRED" : " #IMPLIED";
+            } else {
+                document += list.required ? " #FIXED \"" : " \"";
+                AppendEscaped(document, list.defaultValue, false);
+                document += "\"";
+            }
+            document += ">\n";
+        }
+    }
+    document += "]><" + m_wrapperName;
+    std::size_t visited = 0;
+    if (entity.dependsOnBindings) {
+        std::vector<std::pair<const std::string*, const std::string*>> bindings;
+        visited = m_namespaces.Bindings(reading.bindings, bindings);
+        for (const auto& [prefix, uri] : bindings) {
+            document += prefix->empty() ? " xmlns=\"" : " xmlns:" + *prefix + "=\"";
+            AppendEscaped(document, *uri, false);
             document += "\"";
         }
-        document += ">\n";
     }
-    document += "]><r";
-    for (const auto& [prefix, uri] : use.bindings) {
-        document += prefix.empty() ? " xmlns=\"" : " xmlns:" + prefix + "=\"";
-        AppendEscaped(document, uri, false);
-        document += "\"";
-    }
-    if (use.preserve) document += " xml:space=\"preserve\"";
     document += ">";
-    document += value;
-    document += "</r>";
-    return true;
+    WriteEntityBody(*entity.value, m_standIn, document);
+    document += "</" + m_wrapperName + ">";
+    // Each content is parsed once for each context, but its small document repeats the
+    // declarations and bindings it needs: they count as expansion, so that nothing makes this endless.
+    return Expand(document.size() + visited, kEntitiesRefusal);
 }
 
-// An entity whose content refers to itself, directly or through others, would be endless.
-bool CDomBuilder::CheckEntityCycles()
+CDomBuilder::EntityContentFacts& CDomBuilder::FactsOf(InternalEntity& entity)
 {
-    enum : std::uint8_t { kUnseen, kOnPath, kDone };
-    std::vector<std::uint8_t> state(m_uses.size(), kUnseen);
-    for (std::uint32_t start = 0; start < m_uses.size(); ++start) {
-        if (state[start] != kUnseen) continue;
-        std::vector<std::pair<std::uint32_t, std::size_t>> path{{start, 0}};
-        state[start] = kOnPath;
-        while (!path.empty()) {
-            auto& [entity, next] = path.back();
-            if (next == m_uses[entity].references.size()) {
-                state[entity] = kDone;
-                path.pop_back();
-                continue;
-            }
-            const std::uint32_t target = m_uses[entity].references[next++];
-            if (state[target] == kOnPath) {
-                const EntityUse& use = m_uses[target];
-                FailAt(XmlParseError::kRecursiveEntityReference,
-                       "The entity '" + use.name + "' refers to itself, directly or through other entities.",
-                       use.line, use.position);
-                return false;
-            }
-            if (state[target] == kUnseen) {
-                state[target] = kOnPath;
-                path.emplace_back(target, 0);
-            }
-        }
+    if (entity.facts) return *entity.facts;
+    auto facts = std::make_unique<EntityContentFacts>();
+    facts->text = ScanEntityText(*entity.value);
+    if (facts->text.returnInSealedText) facts->standIn = StandInForReturn(*entity.value);
+    for (const std::string_view name : facts->text.contentReferences) {
+        const auto found = m_entities.find(name);
+        if (found != m_entities.end() && found->second.internal) facts->references.push_back(found->second.internalIndex);
     }
-    return true;
+    entity.facts = std::move(facts);
+    return *entity.facts;
+}
+
+// Whether an entity's content depends on its context, with all the content it refers to: a walk
+// of the references with a stack of its own. An entity met again on the walk's path is a cycle,
+// which reading reports; it adds nothing here.
+void CDomBuilder::JudgeDependence(std::uint32_t start)
+{
+    using Dependence = InternalEntity::Dependence;
+    if (m_internalEntities[start].dependence == Dependence::Known) return;
+    std::vector<std::pair<std::uint32_t, std::size_t>> path;
+    const auto enter = [&](std::uint32_t index) {
+        InternalEntity& entity = m_internalEntities[index];
+        const EntityTextFacts& facts = FactsOf(entity).text;
+        entity.dependence = Dependence::Judging;
+        entity.dependsOnBindings = !facts.elementTypes.empty();
+        entity.dependsOnSpace = facts.spaceInCharacterData;
+        path.emplace_back(index, 0);
+    };
+    const auto inherit = [&](std::uint32_t into, std::uint32_t from) {
+        m_internalEntities[into].dependsOnBindings |= m_internalEntities[from].dependsOnBindings;
+        m_internalEntities[into].dependsOnSpace |= m_internalEntities[from].dependsOnSpace;
+    };
+    enter(start);
+    while (!path.empty()) {
+        auto& [index, next] = path.back();
+        const std::vector<std::uint32_t>& references = m_internalEntities[index].facts->references;
+        if (next == references.size()) {
+            const std::uint32_t done = index;
+            m_internalEntities[done].dependence = Dependence::Known;
+            path.pop_back();
+            if (!path.empty()) inherit(path.back().first, done);
+            continue;
+        }
+        const std::uint32_t target = references[next++];
+        const Dependence state = m_internalEntities[target].dependence;
+        if (state == Dependence::Unknown) enter(target);
+        else if (state == Dependence::Known) inherit(index, target);
+    }
+}
+
+std::uint32_t CDomBuilder::ReadingFor(std::uint32_t index)
+{
+    JudgeDependence(index);
+    const InternalEntity& entity = m_internalEntities[index];
+    const ReadingKey key{index, entity.dependsOnBindings ? m_namespaces.State() : CBindingStack::kNoBindings,
+                         entity.dependsOnSpace && m_frames.back().preserve};
+    const auto [found, added] = m_readingIds.try_emplace(key, static_cast<std::uint32_t>(m_readings.size()));
+    const std::uint32_t reading = found->second;
+    if (added) {
+        m_readings.push_back(ContentReading{index, key.bindings, key.preserve});
+        m_store.EntityContents().push_back(kNoIndex);
+    }
+    // In the document each reading is met first once; in an entity's content a reading that a
+    // later reference in the document made is read here, where a reader meets it first.
+    if (added || (m_inEntity && !m_readings[reading].read)) {
+        if (m_inEntity) m_met.push_back(Step{Step::Kind::Read, reading, m_readingLine, m_readingPosition});
+        else m_met.push_back(Step{Step::Kind::Read, reading, Line(), Column()});
+    }
+    return reading;
 }
 
 void CDomBuilder::AddEntityReference(std::string_view name)
 {
     FlushText();
-    std::uint32_t entity = kNoIndex;
-    auto found = m_entities.find(std::string(name));
+    std::uint32_t content = kNoIndex;
+    auto found = m_entities.find(name);
     if (found == m_entities.end()) {
         // In the document the parser has judged this; in an entity's content we judge alike.
         if (m_inEntity && !UndeclaredEntitiesAllowed()) {
-            Fail(XmlParseError::kUndefinedEntity, "The entity '" + std::string(name) +
-                                                      "' is not declared (in the replacement text of the entity '" +
-                                                      m_uses[m_entity].name + "').");
+            Fail(XmlParseError::kUndefinedEntity,
+                 "The entity '" + std::string(name) + "' is not declared (in the replacement text of the entity '" +
+                     *m_internalEntities[m_readings[m_reading].entity].name + "').");
             return;
         }
     } else if (found->second.unparsed) {
@@ -220,33 +311,15 @@ void CDomBuilder::AddEntityReference(std::string_view name)
              "The entity '" + std::string(name) + "' is an unparsed entity and cannot be referenced here.");
         return;
     } else if (found->second.internal) {
-        EntityDeclaration& declaration = found->second;
-        if (declaration.index == kNoIndex) {
-            declaration.index = static_cast<std::uint32_t>(m_uses.size());
-            EntityUse use;
-            use.name = found->first;
-            if (m_inEntity) {
-                use.line = m_uses[m_entity].line;
-                use.position = m_uses[m_entity].position;
-            } else {
-                use.line = Line();
-                use.position = Column();
-            }
-            // The bindings in force: the latest of each prefix.
-            for (auto binding = m_bindings.rbegin(); binding != m_bindings.rend(); ++binding) {
-                bool shadowed = false;
-                for (const auto& taken : use.bindings) shadowed = shadowed || taken.first == binding->first;
-                if (!shadowed) use.bindings.push_back(*binding);
-            }
-            use.preserve = m_frames.back().preserve;
-            m_uses.push_back(std::move(use));
-            m_store.EntityContents().push_back(kNoIndex);
-            m_queue.push_back(declaration.index);
+        const std::uint32_t index = found->second.internalIndex;
+        if (m_internalEntities[index].expanding > 0) {
+            Fail(XmlParseError::kRecursiveEntityReference,
+                 "The entity '" + std::string(name) + "' refers to itself, directly or through other entities.");
+            return;
         }
-        entity = declaration.index;
-        if (m_inEntity) m_uses[m_entity].references.push_back(entity);
+        content = ReadingFor(index);
     }
-    AddChild(NodeKind::EntityReference, m_store.InternName(name, name), entity);
+    AddChild(NodeKind::EntityReference, m_store.InternName(name, name), content);
 }
 
 void CDomBuilder::OnEntityDeclaration(const XML_Char* name, int isParameterEntity, const XML_Char* value,
@@ -262,20 +335,47 @@ void CDomBuilder::OnEntityDeclaration(const XML_Char* name, int isParameterEntit
     }
     auto [entry, added] = m_entities.try_emplace(name);
     if (!added) return;
-    entry->second.internal = value != nullptr;
-    entry->second.unparsed = notation != nullptr;
-    if (value) entry->second.value.assign(value, static_cast<std::size_t>(valueLength));
+    EntityDeclaration& declaration = entry->second;
+    declaration.internal = value != nullptr;
+    declaration.unparsed = notation != nullptr;
+    if (!value) return;
+    declaration.value.assign(value, static_cast<std::size_t>(valueLength));
+    declaration.internalIndex = static_cast<std::uint32_t>(m_internalEntities.size());
+    InternalEntity& entity = m_internalEntities.emplace_back();
+    entity.name = &entry->first;
+    entity.value = &declaration.value;
 }
 
 void CDomBuilder::OnAttributeList(const XML_Char* element, const XML_Char* attribute, const XML_Char* type,
                                   const XML_Char* defaultValue, int required)
 {
-    AttributeListDeclaration list;
-    list.element = element;
-    list.attribute = attribute;
-    list.type = type;
-    list.hasDefault = defaultValue != nullptr;
-    if (defaultValue) list.defaultValue = defaultValue;
-    list.required = required != 0;
-    m_attributeLists.push_back(std::move(list));
+    AttributeDeclaration declaration;
+    declaration.element = element;
+    declaration.attribute = attribute;
+    declaration.type = type;
+    declaration.hasDefault = defaultValue != nullptr;
+    if (defaultValue) declaration.defaultValue = defaultValue;
+    declaration.required = required != 0;
+    const std::string_view name = declaration.attribute;
+    const bool declaresNamespace = DeclaresNamespace(name);
+    // A prefixed attribute that a default puts into entity content names a binding there.
+    if (const auto colon = name.find(':'); colon != std::string_view::npos && !declaresNamespace && !name.starts_with("xml:"))
+        m_namespaces.Track(name.substr(0, colon));
+    m_attributeDeclarations.push_back(std::move(declaration));
+}
+
+const CDomBuilder::ElementDeclarations* CDomBuilder::DeclarationsOf(std::string_view element)
+{
+    if (!m_declarationsIndexed) {
+        m_declarationsIndexed = true;
+        for (std::uint32_t index = 0; index < m_attributeDeclarations.size(); ++index) {
+            const AttributeDeclaration& declaration = m_attributeDeclarations[index];
+            ElementDeclarations& declarations = m_elementDeclarations.try_emplace(declaration.element).first->second;
+            if (declarations.last == kNoIndex) declarations.first = index;
+            else m_attributeDeclarations[declarations.last].next = index;
+            declarations.last = index;
+        }
+    }
+    const auto found = m_elementDeclarations.find(element);
+    return found == m_elementDeclarations.end() ? nullptr : &found->second;
 }

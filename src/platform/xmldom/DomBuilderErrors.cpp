@@ -50,9 +50,9 @@ void CDomBuilder::Fail(LONG code, std::string reason)
     if (m_failed) return;
     LONG line = 0;
     LONG position = 0;
-    if (m_inEntity && m_entity != kNoIndex) {
-        line = m_uses[m_entity].line;
-        position = m_uses[m_entity].position;
+    if (m_inEntity && m_reading != kNoIndex) {
+        line = m_readingLine;
+        position = m_readingPosition;
     } else if (m_parser) {
         line = Line();
         position = Column();
@@ -100,11 +100,11 @@ void CDomBuilder::FailFromParser()
         code = XmlParseError::kPartialCharacter;
         reason = ParserReason(XML_ERROR_PARTIAL_CHAR);
     }
-    if (m_inEntity && m_entity != kNoIndex) {
-        const EntityUse& use = m_uses[m_entity];
+    if (m_inEntity && m_reading != kNoIndex) {
+        const std::string& name = *m_internalEntities[m_readings[m_reading].entity].name;
         FailAt(XmlParseError::kEntityContent,
-               "The replacement text of the entity '" + use.name + "' is not well-formed content: " + reason,
-               use.line, use.position);
+               "The replacement text of the entity '" + name + "' is not well-formed content: " + reason, m_readingLine,
+               m_readingPosition);
         return;
     }
     FailAt(code, std::move(reason), Line(),
@@ -250,8 +250,7 @@ std::string CDomBuilder::ParserReason(XML_Error error)
             if (colon == std::string_view::npos) continue;
             const std::string_view prefix = name.substr(0, colon);
             if (prefix == "xml" || prefix == "xmlns") continue;
-            bool bound = false;
-            for (const auto& binding : m_bindings) bound = bound || binding.first == prefix;
+            bool bound = m_namespaces.Lookup(prefix) != nullptr;
             for (std::string_view other : names) bound = bound || other == "xmlns:" + std::string(prefix);
             if (!bound) return "The namespace prefix '" + std::string(prefix) + "' is not declared.";
         }

@@ -35,7 +35,8 @@ class CDomNode;
 // Element: first = name id, second = first attribute index or kNoIndex.
 // Text, CDATA section, comment: first = arena offset, second = length in bytes.
 // Processing instruction: first = target name id, second = index into the PI data spans.
-// Entity reference: first = name id, second = entity index, or kNoIndex when it has no content.
+// Entity reference: first = name id, second = the index of the entity content it shares, or
+// kNoIndex when it has no content.
 struct NodeRecord {
     std::uint32_t parent;
     std::uint32_t firstChild;
@@ -121,7 +122,8 @@ public:
     std::uint32_t AddProcessingInstructionData(TextSpan span);
     TextSpan ProcessingInstructionData(std::uint32_t index) const { return m_processingInstructionData[index]; }
 
-    // The content node of each internal entity referenced in content, kNoIndex while not parsed.
+    // The content node of each reading of an internal entity's replacement text (one for each
+    // context its references see), kNoIndex while not parsed.
     std::uint32_t EntityContent(std::uint32_t entity) const { return m_entityContent[entity]; }
     std::vector<std::uint32_t>& EntityContents() { return m_entityContent; }
 
