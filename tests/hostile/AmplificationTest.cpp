@@ -5,6 +5,7 @@
 // Peak memory is measured in a child process: the growth of its peak resident set over the load.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "DomTestSupport.h"
@@ -261,3 +262,86 @@ TEST_P(Amplification_Refusal, GivesItsCodeAndReasonInBoundedMemory)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Amplification_Refusal, testing::ValuesIn(kRefusalCases),
                          [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+// Defaulted attributes: one attribute list can give every element of its type thousands of
+// attributes that no byte of the file stands for. A 199 KB file of 10,000 elements with 10,000
+// defaults each took 7.5 GB and 47 s; a 1 MB file with one long default 4.2 GB before the store
+// refused it. Defaults now count towards the same bound as entities: a fixed allowance, then
+// sixteen times the file.
+namespace {
+
+constexpr const char* kDefaultsRefusal =
+    "The document's attribute defaults expand to far more text than the document itself, so it was refused.";
+
+// An attribute list for e with `count` defaults from `declaration` (given the index), then
+// `elements` elements e, inside `before` and `after`.
+std::string Defaulted(int count, const std::function<std::string(int)>& declaration, std::size_t elements,
+                      const std::string& before = "<r>", const std::string& after = "</r>")
+{
+    std::string xml = "<!DOCTYPE r [<!ATTLIST e";
+    for (int i = 0; i < count; ++i) xml += " " + declaration(i);
+    xml += ">]>" + before;
+    xml.reserve(xml.size() + 4 * elements + after.size());
+    for (std::size_t i = 0; i < elements; ++i) xml += "<e/>";
+    return xml + after;
+}
+
+std::string CdataDefault(int i) { return "a" + std::to_string(i) + " CDATA 'v'"; }
+
+struct DefaultsCase {
+    const char* name;
+    std::string (*xml)();
+};
+void PrintTo(const DefaultsCase& given, std::ostream* out) { *out << given.name; }
+
+const DefaultsCase kDefaultsCases[] = {
+    {"tenThousandDefaultsOnTenThousandElements", [] { return Defaulted(10000, CdataDefault, 10000); }},
+    {"oneLongDefaultOnEveryElement",
+     [] { return Defaulted(1, [](int) { return "a CDATA '" + std::string(std::size_t{1} << 19, 'x') + "'"; }, 1u << 17); }},
+    // Namespace declarations are attributes in the tree too.
+    {"namespaceDeclarationsByDefault",
+     [] { return Defaulted(10000, [](int i) { return "xmlns:p" + std::to_string(i) + " CDATA 'urn:" + std::to_string(i) + "'"; }, 10000); }},
+    // Inside an entity's content the same lists apply.
+    {"defaultsInsideEntityContent",
+     [] {
+         std::string xml = Defaulted(10000, CdataDefault, 0, "", "");
+         std::string elements;
+         for (int i = 0; i < 1000; ++i) elements += "<e/>";
+         xml.insert(xml.size() - 2, "<!ENTITY x '" + elements + "'>");
+         return xml + "<r>&x;</r>";
+     }},
+};
+
+class Amplification_Defaults : public testing::TestWithParam<DefaultsCase> {};
+
+}  // namespace
+
+TEST_P(Amplification_Defaults, AreRefusedWithTheirReasonInBoundedMemory)
+{
+    const std::string xml = GetParam().xml();
+    const MeasuredLoad load = MeasureLoad(xml);
+    EXPECT_FALSE(load.succeeded);
+    EXPECT_EQ(load.code, XmlParseError::kAmplificationLimit);
+    EXPECT_EQ(load.reason, kDefaultsRefusal);
+    // The allowance (64 MiB of expansion) in the store, sixteen times the file, the parser's own.
+    EXPECT_LE(load.growthKiB, BoundKiB(xml.size(), 16) + 64 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Amplification_Defaults, testing::ValuesIn(kDefaultsCases),
+                         [](const testing::TestParamInfo<DefaultsCase>& info) { return info.param.name; });
+
+TEST(Amplification_Defaults, DefaultsWithinTheBoundAreAllThere)
+{
+    LoadResult result = LoadXml(Defaulted(100, CdataDefault, 1000));
+    ASSERT_TRUE(result.succeeded) << result.reason;
+    std::size_t elements = 0;
+    for (ComPtr<IXMLDOMNode> e = FirstChild(DocumentElement(result.document.Get()).Get()); e; e = NextSibling(e.Get())) {
+        ComPtr<IXMLDOMNamedNodeMap> attributes;
+        ASSERT_EQ(e->get_attributes(attributes.ReleaseAndGetAddressOf()), S_OK);
+        LONG length = 0;
+        attributes->get_length(&length);
+        EXPECT_EQ(length, 100);
+        ++elements;
+    }
+    EXPECT_EQ(elements, 1000u);
+}

@@ -22,6 +22,8 @@ constexpr XML_Char kSeparator = '\x01';
 constexpr float kLargestAmplification = 16.0f;
 // What expansion may add to a document before its size bounds it (see Expand).
 constexpr std::uint64_t kExpansionAllowance = std::uint64_t{64} << 20;
+// What a node that expansion adds counts beside its text.
+constexpr std::uint64_t kExpandedNodeWeight = 16;
 // The most that one buffer handed to the parser brings (a whole number of read chunks).
 constexpr std::uint64_t kLargestBuffer = std::uint64_t{256} << 20;
 // After the document element the parser judges a token cut by the end of a buffer differently
@@ -31,6 +33,8 @@ constexpr std::size_t kLargestEpilog = std::size_t{16} << 20;
 constexpr const char* kTooManyNodes = "The document has more nodes than can be held in memory.";
 constexpr const char* kTooMuchText = "The document has more text than can be held in memory.";
 constexpr std::string_view kXmlSpaceName = "http://www.w3.org/XML/1998/namespace\x01space\x01xml";
+constexpr const char* kDefaultsRefusal =
+    "The document's attribute defaults expand to far more text than the document itself, so it was refused.";
 
 // "uri SEP local SEP prefix" -> "prefix:local"; "uri SEP local" -> "local"; "local" as it is.
 std::string WrittenName(std::string_view raw)
@@ -371,8 +375,8 @@ inline bool CDomBuilder::AppendText(std::string_view text, std::uint32_t& offset
     return false;
 }
 
-// Text that no byte of the input stands for (an entity's content parsed once more) may add up to
-// a fixed allowance and then to so many times what was read.
+// Text and nodes that no byte of the input stands for (an entity's content parsed once more, a
+// defaulted attribute) may add up to a fixed allowance and then to so many times what was read.
 bool CDomBuilder::Expand(std::uint64_t bytes, const char* reason)
 {
     m_expansion += bytes;
@@ -415,11 +419,20 @@ void CDomBuilder::OnStartElement(const XML_Char* name, const XML_Char** attribut
     const std::uint32_t nameId = InternParserName(raw);
     std::uint32_t firstAttribute = kNoIndex;
     bool preserve = m_frames.back().preserve;
+    // Declarations that an attribute default makes count as expansion, as defaulted attributes do.
+    bool defaultsNamespace = false;
+    if (m_anyNamespaceDefault && !m_pendingNamespaces.empty()) {
+        const ElementDeclarations* declarations = DeclarationsOf(m_store.Name(nameId));
+        defaultsNamespace = declarations && declarations->defaultsNamespace;
+    }
     for (const auto& [prefix, uri] : m_pendingNamespaces) {
+        if (defaultsNamespace && !Expand(uri.size() + kExpandedNodeWeight, kDefaultsRefusal)) return;
         const std::string written = prefix.empty() ? "xmlns" : "xmlns:" + prefix;
         if (!AddAttribute(m_store.InternName(written, written), uri, firstAttribute)) return;
     }
     m_pendingNamespaces.clear();
+    // The attributes past those specified are defaults, which no byte of the input stands for.
+    const XML_Char** defaulted = attributes + XML_GetSpecifiedAttributeCount(m_parser);
     for (const XML_Char** attribute = attributes; *attribute; attribute += 2) {
         const std::string_view attributeName = attribute[0];
         const std::string_view value = attribute[1];
@@ -427,6 +440,7 @@ void CDomBuilder::OnStartElement(const XML_Char* name, const XML_Char** attribut
             if (value == "preserve") preserve = true;
             else if (value == "default") preserve = false;
         }
+        if (attribute >= defaulted && !Expand(value.size() + kExpandedNodeWeight, kDefaultsRefusal)) return;
         if (!AddAttribute(InternParserName(attributeName), value, firstAttribute)) return;
     }
     if (firstAttribute != kNoIndex) m_store.Attribute(m_store.AttributeCount() - 1).name |= kLastAttribute;

@@ -128,6 +128,7 @@ private:
     struct ElementDeclarations {
         std::uint32_t first = kNoIndex;
         std::uint32_t last = kNoIndex;
+        bool defaultsNamespace = false;  // an xmlns attribute with a default
     };
     struct StringHash {
         using is_transparent = void;
@@ -279,6 +280,7 @@ private:
     std::vector<AttributeDeclaration> m_attributeDeclarations;
     StringMap<ElementDeclarations> m_elementDeclarations;
     bool m_declarationsIndexed = false;
+    bool m_anyNamespaceDefault = false;
     std::string m_wrapperName;  // of the element that holds an entity's text in its document
 
     std::vector<ContentReading> m_readings;

@@ -361,6 +361,7 @@ void CDomBuilder::OnAttributeList(const XML_Char* element, const XML_Char* attri
     // A prefixed attribute that a default puts into entity content names a binding there.
     if (const auto colon = name.find(':'); colon != std::string_view::npos && !declaresNamespace && !name.starts_with("xml:"))
         m_namespaces.Track(name.substr(0, colon));
+    if (declaration.hasDefault && declaresNamespace) m_anyNamespaceDefault = true;
     m_attributeDeclarations.push_back(std::move(declaration));
 }
 
@@ -371,6 +372,7 @@ const CDomBuilder::ElementDeclarations* CDomBuilder::DeclarationsOf(std::string_
         for (std::uint32_t index = 0; index < m_attributeDeclarations.size(); ++index) {
             const AttributeDeclaration& declaration = m_attributeDeclarations[index];
             ElementDeclarations& declarations = m_elementDeclarations.try_emplace(declaration.element).first->second;
+            if (declaration.hasDefault && DeclaresNamespace(declaration.attribute)) declarations.defaultsNamespace = true;
             if (declarations.last == kNoIndex) declarations.first = index;
             else m_attributeDeclarations[declarations.last].next = index;
             declarations.last = index;
