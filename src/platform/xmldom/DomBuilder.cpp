@@ -11,7 +11,10 @@
 
 #include "platform/win/Unicode.h"
 #include "platform/xmldom/EncodingLabels.h"
+#include "platform/xmldom/ExpansionStack.h"
 #include "platform/xmldom/ParseErrorCodes.h"
+#include "platform/xmldom/ReadRelay.h"
+#include "platform/xmldom/UnknownEncoding.h"
 #include "platform/xmldom/XmlWhiteSpace.h"
 
 namespace {
@@ -177,7 +180,7 @@ int CDomBuilder::OnUnknownEncoding(const XML_Char* name, XML_Encoding* info)
                             std::to_string(kReadChunk / 1024) + " KiB of the document";
         return XML_STATUS_ERROR;
     }
-    m_reading = std::move(reading);
+    m_encodingReading = std::move(reading);
     return XML_STATUS_ERROR;
 }
 
@@ -195,8 +198,8 @@ bool CDomBuilder::FitsTheBytes(std::string_view native) const
 // XML declaration's is not used; the bytes that the first one was given come first.
 bool CDomBuilder::ReadAgain(std::string replay, bool sourceEnded)
 {
-    const EncodingReading reading = std::move(*m_reading);
-    m_reading.reset();
+    const EncodingReading reading = std::move(*m_encodingReading);
+    m_encodingReading.reset();
     const bool transcoded = reading.kind == EncodingReading::Kind::Transcoded;
     const bool restarted =
         m_input.Restart(std::move(replay), sourceEnded, transcoded ? reading.name.c_str() : nullptr,
@@ -267,7 +270,7 @@ bool CDomBuilder::ParseStream(ISequentialStream* stream)
             std::memcpy(held, buffer + length, heldCount);
         }
         if (XML_ParseBuffer(m_parser, static_cast<int>(length), last) == XML_STATUS_ERROR) {
-            if (m_reading && !m_failed) {
+            if (m_encodingReading && !m_failed) {
                 std::string replay(buffer, length);
                 replay.append(held, heldCount);
                 if (!ReadAgain(std::move(replay), last)) return false;
@@ -581,14 +584,28 @@ void CDomBuilder::OnDefault(const XML_Char* data, int length)
 
 LoadOutcome BuildDocument(ISequentialStream* stream, CDomStore& store)
 {
-    try {
-        CDomBuilder builder(store);
-        return builder.Run(stream);
-    } catch (const std::bad_alloc&) {
-        LoadOutcome outcome;
-        outcome.code = XmlParseError::kOutOfMemory;
-        outcome.line = outcome.position = 1;
-        outcome.reason = kOutOfMemoryReason;
-        return outcome;
+    LoadOutcome outcome;
+    const auto build = [&](ISequentialStream* from, std::size_t levels) {
+        try {
+            CDomBuilder builder(store, levels);
+            outcome = builder.Run(from);
+        } catch (const std::bad_alloc&) {
+            outcome.code = XmlParseError::kOutOfMemory;
+            outcome.line = outcome.position = 1;
+            outcome.reason = kOutOfMemoryReason;
+        }
+    };
+    // The parse runs on a stack made for long chains of entities; its reads stay on this thread.
+    CReadRelay relay(stream);
+    CExpansionThread thread;
+    if (thread.Start([&] {
+            build(&relay, LargeExpansionStackLevels());
+            relay.Finish();
+        })) {
+        relay.Serve();
+        thread.Join();
+    } else {
+        build(stream, ExpansionLevelsLeftHere());
     }
+    return outcome;
 }

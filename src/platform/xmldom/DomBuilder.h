@@ -35,7 +35,8 @@ struct LoadOutcome {
 
 // Reads `stream` with Read alone, in chunks of kReadChunk bytes, until it reports the end, and
 // fills `store` (a fresh one). On failure the store holds whatever was built and is to be dropped.
-// Throws nothing.
+// The parse runs on a thread of its own with a large stack (see ExpansionStack.h) while the reads
+// stay on the calling thread (see ReadRelay.h); returns when both are done. Throws nothing.
 LoadOutcome BuildDocument(ISequentialStream* stream, CDomStore& store);
 
 inline constexpr unsigned kReadChunk = 256 * 1024;
@@ -46,7 +47,8 @@ inline constexpr const char* kOutOfMemoryReason = "There is not enough memory to
 // The parse behind BuildDocument: the expat handlers and the state of one load.
 class CDomBuilder {
 public:
-    explicit CDomBuilder(CDomStore& store) : m_store(store) {}
+    // `nestingLevels`: how many nested entity expansions the stack the parse runs on holds.
+    CDomBuilder(CDomStore& store, std::size_t nestingLevels) : m_store(store), m_nestingLevels(nestingLevels) {}
     ~CDomBuilder()
     {
         if (m_parser) XML_ParserFree(m_parser);
@@ -266,7 +268,7 @@ private:
     // What the parser reads: the stream, or the stream again as the XML declaration says.
     CTranscodingReader m_input;
     // Set when the XML declaration names a set to be read again from the start another way.
-    std::optional<EncodingReading> m_reading;
+    std::optional<EncodingReading> m_encodingReading;
     std::string m_unknownEncoding;
     std::string m_encodingRefusal;
     // The declaration names a set that the document's bytes (UTF-16 or not) cannot be in.
@@ -277,6 +279,8 @@ private:
     bool m_sawParameterEntity = false;
     StringMap<EntityDeclaration> m_entities;
     std::vector<InternalEntity> m_internalEntities;
+    const std::size_t m_nestingLevels;
+    std::size_t m_referringEntities = 0;  // internal entities whose text refers to another
     std::vector<AttributeDeclaration> m_attributeDeclarations;
     StringMap<ElementDeclarations> m_elementDeclarations;
     bool m_declarationsIndexed = false;

@@ -51,7 +51,8 @@ bool CDomBuilder::WaitsForEarlierErrors(LONG code)
 {
     // Running out of memory, of room or of the expansion allowed ends the load at once.
     return code != XmlParseError::kOutOfMemory && code != XmlParseError::kDocumentTooLarge &&
-           code != XmlParseError::kAmplificationLimit && code != XmlParseError::kUnreadableStream;
+           code != XmlParseError::kAmplificationLimit && code != XmlParseError::kEntityNestingLimit &&
+           code != XmlParseError::kUnreadableStream;
 }
 
 bool CDomBuilder::ReadEntityContents(bool documentParsed)
@@ -344,6 +345,15 @@ void CDomBuilder::OnEntityDeclaration(const XML_Char* name, int isParameterEntit
     InternalEntity& entity = m_internalEntities.emplace_back();
     entity.name = &entry->first;
     entity.value = &declaration.value;
+    // The parser expands a reference in an attribute value (or default) by recursion, one level
+    // per entity of the chain; a chain is no longer than the entities that refer to others, so
+    // past what the stack holds the document is refused before any expansion could go that deep.
+    if (RefersToEntities(declaration.value) && ++m_referringEntities > m_nestingLevels) {
+        Fail(XmlParseError::kEntityNestingLimit,
+             "The entity '" + entry->first + "' is one more than the " + std::to_string(m_nestingLevels) +
+                 " entities that may refer to other entities: their references could nest deeper than they can be "
+                 "expanded, so the document was refused.");
+    }
 }
 
 void CDomBuilder::OnAttributeList(const XML_Char* element, const XML_Char* attribute, const XML_Char* type,

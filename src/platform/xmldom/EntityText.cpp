@@ -335,6 +335,13 @@ void ForEachReference(std::string_view text, Found found)
 
 }  // namespace
 
+bool RefersToEntities(std::string_view text)
+{
+    bool refers = false;
+    ForEachReference(text, [&](std::string_view) { return !(refers = true); });
+    return refers;
+}
+
 void CollectEntityReferences(std::string_view text, std::vector<std::string_view>& names)
 {
     ForEachReference(text, [&](std::string_view name) {

@@ -47,6 +47,9 @@ std::string StandInForReturn(std::string_view text);
 // True for amp, lt, gt, quot and apos.
 bool IsPredefinedEntity(std::string_view name);
 
+// True when `text` refers to a general entity anywhere (not a predefined one).
+bool RefersToEntities(std::string_view text);
+
 // The general entities that `text` refers to anywhere, as an attribute value reads it (in order,
 // repeats too; neither predefined entities nor character references), appended to `names` as
 // views of `text`.

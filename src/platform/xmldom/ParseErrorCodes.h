@@ -53,5 +53,6 @@ inline constexpr LONG kEntityContent = Code(0xC00CE581);          // an entity's
 inline constexpr LONG kColonInName = Code(0xC00CE582);            // a PI target, entity or notation name with a colon
 inline constexpr LONG kDocumentTooLarge = Code(0xC00CE583);       // more nodes or text than the store can index
 inline constexpr LONG kInternal = Code(0xC00CE584);               // a parser error the component has no kind for
+inline constexpr LONG kEntityNestingLimit = Code(0xC00CE585);     // entities could nest deeper than the parser expands safely
 
 }  // namespace XmlParseError

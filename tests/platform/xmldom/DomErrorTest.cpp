@@ -2,7 +2,10 @@
 // characters, and a reason that names what is involved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 
 #include "DomTestSupport.h"
 #include "platform/xmldom/ParseErrorCodes.h"
@@ -137,6 +140,34 @@ TEST(DomLoad_Stream, FailingLaterReadStopsTheLoad)
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(result.code, XmlParseError::kUnreadableStream);
     EXPECT_EQ(stream->ReadCount(), 3);
+}
+
+// The parse runs on a thread of its own; the file layer reports read progress on the thread that
+// reads, where the window repaints, so every read is made on the thread that loads.
+TEST(DomLoad_Stream, EveryReadIsMadeOnTheLoadingThread)
+{
+    class CThreadNotingStream final : public CStandInStream {
+    public:
+        HRESULT Read(void* buffer, ULONG size, ULONG* read) override
+        {
+            ++reads;
+            if (std::this_thread::get_id() != loader) ++readsElsewhere;
+            const std::size_t count = std::min<std::size_t>({size, 3, bytes.size() - position});
+            std::memcpy(buffer, bytes.data() + position, count);
+            position += count;
+            *read = static_cast<ULONG>(count);
+            return count > 0 ? S_OK : S_FALSE;
+        }
+        std::thread::id loader = std::this_thread::get_id();
+        std::string bytes = "<a><b>text</b></a>";
+        std::size_t position = 0;
+        int reads = 0;
+        int readsElsewhere = 0;
+    };
+    auto stream = AdoptRef(new CThreadNotingStream);
+    EXPECT_TRUE(LoadFrom(stream.Get()).succeeded);
+    EXPECT_EQ(stream->reads, 7);
+    EXPECT_EQ(stream->readsElsewhere, 0);
 }
 
 TEST(DomLoad_Stream, SuccessClearsTheErrorValues)
