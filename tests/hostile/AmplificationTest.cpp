@@ -119,7 +119,10 @@ TEST(Amplification_NestedDefinitions, ContentThatReadsOtherwiseAtEveryReferenceI
     EXPECT_FALSE(load.succeeded);
     EXPECT_EQ(load.code, XmlParseError::kAmplificationLimit);
     EXPECT_EQ(load.reason, kRefusal);
-    EXPECT_LE(load.growthKiB, BoundKiB(xml.size(), 16) + 2 * 64 * 1024);
+    // Each reading's parser comes and goes; AddressSanitizer holds what they free back for a while.
+    if (!kFreedMemoryIsHeldBack) {
+        EXPECT_LE(load.growthKiB, BoundKiB(xml.size(), 16) + 2 * 64 * 1024);
+    }
 }
 
 TEST(Amplification_NestedDefinitions, ThePrintModeShowsEveryCopyWithoutExpandingMemory)
@@ -183,9 +186,12 @@ TEST(Amplification_LargeEntity, ElementsReferencedInTenThousandElementsThatDecla
     xml += "'>]><r>";
     for (int i = 0; i < 10000; ++i) xml += "<a xmlns:p='urn:p'>&e;</a>";
     xml += "</r>";
+    // Read again for each reference, the content would spend the expansion allowed and be refused.
     const MeasuredLoad load = MeasureLoad(xml);
     EXPECT_TRUE(load.succeeded) << load.reason;
-    EXPECT_LE(load.growthKiB, BoundKiB(xml.size(), 8));
+    if (!kFreedMemoryIsHeldBack) {
+        EXPECT_LE(load.growthKiB, BoundKiB(xml.size(), 8));
+    }
 }
 
 TEST(Amplification_LargeEntity, EveryReferenceShowsTheWholeText)
