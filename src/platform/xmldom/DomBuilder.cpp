@@ -357,6 +357,14 @@ void CDomBuilder::FlushText()
 
 std::uint32_t CDomBuilder::AddChild(NodeKind kind, std::uint32_t first, std::uint32_t second)
 {
+    // Only in an entity's small document is there no open element: its content ended the root
+    // that stands for the reference, and the parser lets a comment or an instruction follow.
+    if (m_frames.empty()) {
+        Fail(XmlParseError::kEntityContent, "The replacement text of the entity '" +
+                                                *m_internalEntities[m_readings[m_reading].entity].name +
+                                                "' is not well-formed content: it ends an element that it did not start.");
+        return kNoIndex;
+    }
     Frame& frame = m_frames.back();
     const std::uint32_t node = m_store.AddNode(kind, frame.node, first, second);
     if (node == kNoIndex) {

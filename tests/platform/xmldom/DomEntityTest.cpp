@@ -237,6 +237,14 @@ const ErrorCase kErrorCases[] = {
     {"AnUndeclaredEntityInAnAttributeBeforeNestedContent",
      "<!DOCTYPE r [<!ENTITY y '<p:e/>'><!ENTITY x '<b a=\"&nope;\"/>&y;'>]><r>&x;</r>", XmlParseError::kEntityContent, 1,
      71, "The replacement text of the entity 'x' is not well-formed content: The entity 'nope' is not declared."},
+    // The end tag closed the hidden element that holds the content, and the comment or instruction
+    // after it was added to no element: a read outside the builder's stack of open elements.
+    {"AnEndTagThatTheContentDidNotStartThenAnInstruction", "<!DOCTYPE d [<!ENTITY m \"</r><?p?>\">]><d>&m;</d>",
+     XmlParseError::kEntityContent, 1, 42,
+     "The replacement text of the entity 'm' is not well-formed content: it ends an element that it did not start."},
+    {"AnEndTagThatTheContentDidNotStartThenAComment", "<!DOCTYPE d [<!ENTITY m \"</r><!--c-->\">]><d>&m;</d>",
+     XmlParseError::kEntityContent, 1, 45,
+     "The replacement text of the entity 'm' is not well-formed content: it ends an element that it did not start."},
     {"AnErrorInTheDocumentBeforeTheReference", "<!DOCTYPE r [<!ENTITY x '<b>'>]><r><c></d>&x;</r>",
      XmlParseError::kTagMismatch, 1, 41, "The end tag </d> does not match the start tag <c>."},
     {"AReferenceBackToAnEntityBeingRead",
