@@ -96,6 +96,12 @@ bool CDomBuilder::CreateParser(const XML_Char* encoding)
     XML_SetDefaultHandler(m_parser, [](void* data, const XML_Char* text, int length) {
         Self(data)->Guard([&] { Self(data)->OnDefault(text, length); });
     });
+    // A reference to a parameter entity, which is never read, lets entities go undeclared: the
+    // parser reports it here (and for an external subset), not as a skipped entity.
+    XML_SetNotStandaloneHandler(m_parser, [](void* data) -> int {
+        if (!Self(data)->m_inEntity) Self(data)->m_sawParameterReference = true;
+        return XML_STATUS_OK;
+    });
     XML_SetStartDoctypeDeclHandler(
         m_parser, [](void* data, const XML_Char*, const XML_Char* systemId, const XML_Char*, int) {
             Self(data)->m_inDoctype = true;
@@ -575,7 +581,7 @@ void CDomBuilder::OnEndNamespace()
 void CDomBuilder::OnSkippedEntity(const XML_Char* name, int isParameterEntity)
 {
     if (isParameterEntity) {
-        m_sawParameterEntity = true;
+        m_sawParameterReference = true;
         return;
     }
     AddEntityReference(name);

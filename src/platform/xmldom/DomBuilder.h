@@ -195,7 +195,7 @@ private:
     void AddEntityReference(std::string_view name);
     // The id of a name as the parser reports it; its written form is made only the first time.
     std::uint32_t InternParserName(std::string_view raw);
-    bool UndeclaredEntitiesAllowed() const { return !m_standalone && (m_hasExternalSubset || m_sawParameterEntity); }
+    bool UndeclaredEntitiesAllowed() const { return !m_standalone && (m_hasExternalSubset || m_sawParameterReference); }
 
     void OnStartElement(const XML_Char* name, const XML_Char** attributes);
     void OnEndElement();
@@ -276,7 +276,7 @@ private:
 
     bool m_standalone = false;
     bool m_hasExternalSubset = false;
-    bool m_sawParameterEntity = false;
+    bool m_sawParameterReference = false;
     StringMap<EntityDeclaration> m_entities;
     std::vector<InternalEntity> m_internalEntities;
     const std::size_t m_nestingLevels;

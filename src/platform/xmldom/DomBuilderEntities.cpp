@@ -330,10 +330,8 @@ void CDomBuilder::OnEntityDeclaration(const XML_Char* name, int isParameterEntit
         Fail(XmlParseError::kColonInName, "The entity name '" + std::string(name) + "' contains a colon.");
         return;
     }
-    if (isParameterEntity) {
-        m_sawParameterEntity = true;
-        return;
-    }
+    // Declaring a parameter entity changes nothing here; only a reference to one does.
+    if (isParameterEntity) return;
     auto [entry, added] = m_entities.try_emplace(name);
     if (!added) return;
     EntityDeclaration& declaration = entry->second;

@@ -20,6 +20,13 @@ struct ContentCase {
 std::ostream& operator<<(std::ostream& out, const ContentCase& given) { return out << given.name; }
 
 const ContentCase kContentCases[] = {
+    // A reference to a parameter entity, never read, lets entities go undeclared; it was not seen
+    // as one, and the undeclared entity in the entity text was refused.
+    {"AnUndeclaredEntityAfterAParameterEntityReference", "<!DOCTYPE d [<!ENTITY a '&b;'>%p;]><d>&a;</d>",
+     "document #document\n"
+     "  element d\n"
+     "    entityreference a\n"
+     "      entityreference b\n"},
     // The predefined entities were taken for undeclared ones in an attribute value of entity text.
     {"PredefinedEntitiesInAnAttributeValue",
      "<!DOCTYPE r [<!ENTITY x \"<e a='&amp;&lt;&gt;&quot;&apos;'/>\">]><r>&x;</r>",
@@ -245,6 +252,10 @@ const ErrorCase kErrorCases[] = {
     {"AnEndTagThatTheContentDidNotStartThenAComment", "<!DOCTYPE d [<!ENTITY m \"</r><!--c-->\">]><d>&m;</d>",
      XmlParseError::kEntityContent, 1, 45,
      "The replacement text of the entity 'm' is not well-formed content: it ends an element that it did not start."},
+    // Declaring a parameter entity was taken for referring to one, which lets entities go undeclared.
+    {"AnUndeclaredEntityWhereAParameterEntityIsOnlyDeclared",
+     "<!DOCTYPE d [<!ENTITY % p 'x'><!ENTITY e '&u;'>]><d>&e;</d>", XmlParseError::kUndefinedEntity, 1, 53,
+     "The entity 'u' is not declared (in the replacement text of the entity 'e')."},
     {"AnErrorInTheDocumentBeforeTheReference", "<!DOCTYPE r [<!ENTITY x '<b>'>]><r><c></d>&x;</r>",
      XmlParseError::kTagMismatch, 1, 41, "The end tag </d> does not match the start tag <c>."},
     {"AReferenceBackToAnEntityBeingRead",
