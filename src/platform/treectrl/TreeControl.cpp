@@ -8,7 +8,18 @@ constexpr UINT kNotifyItemMask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM | TVIF_IM
 // TVIS_SELECTED follows the caret and is not set by callers.
 constexpr UINT kSettableStates = 0xFFFFu & ~TVIS_SELECTED;
 
+TreeInsertListener g_insertListener = nullptr;
+void* g_insertContext = nullptr;
+unsigned g_insertsSinceTick = 0;
+
 }  // namespace
+
+void SetTreeInsertListener(TreeInsertListener listener, void* context)
+{
+    g_insertListener = listener;
+    g_insertContext = listener ? context : nullptr;
+    g_insertsSinceTick = 0;
+}
 
 CTreeControl::CTreeControl(HWND window, HWND parent, int id) : m_window(window), m_parent(parent), m_id(id) {}
 
@@ -60,7 +71,12 @@ HTREEITEM CTreeControl::InsertItem(const TVINSERTSTRUCTW* insert)
     const bool reportAfter = m_observer && NoteInsert(slot, parent, previous, append, row);
     m_items.Link(slot, parent, previous);
     if (reportAfter) m_observer->OnItemsInserted(m_items.HandleOf(parent), row, 1);
-    return m_items.HandleOf(slot);
+    const HTREEITEM handle = m_items.HandleOf(slot);
+    if (g_insertListener && ++g_insertsSinceTick >= kInsertsPerTick) {
+        g_insertsSinceTick = 0;
+        g_insertListener(g_insertContext);
+    }
+    return handle;
 }
 
 bool CTreeControl::NoteInsert(Slot slot, Slot parent, Slot previous, bool append, int& row)
@@ -418,6 +434,22 @@ HTREEITEM CTreeControl::ChildAt(HTREEITEM parent, int row) const
     if (!ResolveParent(parent, slot) || row < 0 || static_cast<std::uint32_t>(row) >= ReportedChildCount(slot))
         return nullptr;
     return m_items.HandleOf(m_items.ChildAt(slot, static_cast<std::uint32_t>(row)));
+}
+
+HTREEITEM CTreeControl::FirstChildOf(HTREEITEM parent) const
+{
+    Slot slot = CTreeItemStore::kRootSlot;
+    if (!ResolveParent(parent, slot) || ReportedChildCount(slot) == 0) return nullptr;
+    return m_items.HandleOf(m_items.At(slot).firstChild);
+}
+
+HTREEITEM CTreeControl::NextSiblingOf(HTREEITEM item) const
+{
+    // The rows not reported yet are the last ones of their parent, so the walk stops at the first.
+    const Slot slot = m_items.Resolve(item);
+    if (slot == CTreeItemStore::kNone || IsPending(slot)) return nullptr;
+    const Slot next = m_items.At(slot).next;
+    return next == CTreeItemStore::kNone || IsPending(next) ? nullptr : m_items.HandleOf(next);
 }
 
 int CTreeControl::RowOf(HTREEITEM item) const

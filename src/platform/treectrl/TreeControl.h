@@ -33,6 +33,7 @@
 #include "platform/treectrl/TreeObserver.h"
 
 #include <string_view>
+#include <vector>
 
 class CTreeControl {
 public:
@@ -72,6 +73,18 @@ public:
     int ChildCount(HTREEITEM parent) const;
     // Amortised constant time for any row, also of a parent with a million children.
     HTREEITEM ChildAt(HTREEITEM parent, int row) const;
+    // The first child and the next sibling as the observer has been told of them: null past the
+    // last reported one. A backend walks a level in order with them, without a row index.
+    HTREEITEM FirstChildOf(HTREEITEM parent) const;
+    HTREEITEM NextSiblingOf(HTREEITEM item) const;
+    // What a walk does after an item: goes on with its next sibling, into its children, or stops.
+    enum class WalkStep { Over, Into, Stop };
+    // Walks every item the observer has been told of in pre-order, without recursion: calls
+    // `visit(item, key, state, depth, row)` for each (depth 0 for the top level, row among its
+    // parent's children; key as KeyOf), which answers a WalkStep. The tree must not change during
+    // the walk. Costs time in the items visited alone; may throw std::bad_alloc.
+    template <typename Visit>
+    void WalkReported(Visit&& visit) const;
     int RowOf(HTREEITEM item) const;
     // Null for a top-level item.
     HTREEITEM ParentOf(HTREEITEM item) const;
@@ -85,6 +98,11 @@ public:
     // TVS_HASBUTTONS is set, the item has a child, and for a top-level item TVS_LINESATROOT too.
     bool ShowsExpandButton(HTREEITEM item) const;
     HTREEITEM Selection() const { return m_items.HandleOf(m_caret); }
+    // A number for each live item, below KeyLimit(), that no other live item has; 0 for what is
+    // no item. A deleted item's number goes to a later item. For a backend that keeps a little
+    // per item in an array.
+    std::uint32_t KeyOf(HTREEITEM item) const { return m_items.Resolve(item); }
+    std::uint32_t KeyLimit() const { return m_items.SlotLimit(); }
     HIMAGELIST ImageList() const { return m_imageList; }
     // The window's GWL_STYLE.
     DWORD Style() const;
@@ -121,6 +139,46 @@ private:
     bool m_selecting = false;
     bool m_orphaned = false;
 };
+
+template <typename Visit>
+void CTreeControl::WalkReported(Visit&& visit) const
+{
+    using Store = CTreeItemStore;
+    // The rows not reported yet are the last ones of their parent: a level ends at the first.
+    auto reported = [this](Slot slot) { return slot != Store::kNone && !IsPending(slot) ? slot : Store::kNone; };
+    // The row of each item the walk is inside of.
+    std::vector<std::uint32_t> rows;
+    Slot slot = reported(m_items.At(Store::kRootSlot).firstChild);
+    std::uint32_t row = 0;
+    while (slot != Store::kNone) {
+        const Store::Record& record = m_items.At(slot);
+        const WalkStep step = visit(m_items.HandleOf(slot), slot, UINT{record.state}, static_cast<std::uint32_t>(rows.size()), row);
+        if (step == WalkStep::Stop) return;
+        if (step == WalkStep::Into && reported(record.firstChild) != Store::kNone) {
+            rows.push_back(row);
+            slot = record.firstChild;
+            row = 0;
+            continue;
+        }
+        // On to the next sibling, or that of the nearest ancestor that has one.
+        while (reported(m_items.At(slot).next) == Store::kNone) {
+            if (rows.empty()) return;
+            slot = m_items.At(slot).parent;
+            row = rows.back();
+            rows.pop_back();
+        }
+        slot = m_items.At(slot).next;
+        ++row;
+    }
+}
+
+// Every kInsertsPerTick items that the tree controls of the process make, the one listener hears
+// of it, right after the insert: a presentation backend keeps its window painting with it while
+// a handler fills a level of a great many items. It is called on the thread that inserts, never
+// inside a report to an observer, and must not send the control a message. Null removes it.
+inline constexpr unsigned kInsertsPerTick = 1024;
+using TreeInsertListener = void (*)(void* context);
+void SetTreeInsertListener(TreeInsertListener listener, void* context);
 
 // Attaches `observer` to the tree window (null detaches); FALSE when `tree` is no tree control.
 BOOL SetTreeObserver(HWND tree, ITreeObserver* observer);

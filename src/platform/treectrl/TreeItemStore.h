@@ -105,6 +105,8 @@ public:
 
     // Live items, the root slot not counted.
     std::size_t Count() const { return m_liveCount; }
+    // Every slot handed out so far is below this.
+    Slot SlotLimit() const { return m_slotEnd; }
     // The child at `row`, or kNone past the end. Amortised constant time between changes that
     // are neither appends nor removals of the first or last child.
     Slot ChildAt(Slot parent, std::uint32_t row) const;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,158 @@ TEST(TreeObserver_ReadAccess, ChildAtAndRowOfAgreeWithTheSiblingListAfterDeletes
     EXPECT_EQ(control->ParentOf(control->ChildAt(parent, 7)), parent);
     EXPECT_EQ(control->ParentOf(parent), nullptr);
     EXPECT_EQ(control->ChildAt(nullptr, 0), parent);
+}
+
+
+// What the walks of a backend see while a handler fills an item: the rows reported, not those
+// gathered for the report yet.
+TEST(TreeObserver_ReadAccess, WalksStopAtRowsNotReportedYet)
+{
+    CTreeTestWindow window;
+    const HTREEITEM host = window.Insert(TVI_ROOT, u"host");
+    const HTREEITEM a = window.Insert(host, u"a");
+    window.Insert(a, u"a1");
+    const HTREEITEM b = window.Insert(host, u"b");
+    CRecordingObserver observer(window.Tree());
+    const CTreeControl* control = TreeControlFromWindow(window.Tree());
+    auto walk = [&] {
+        std::string seen;
+        control->WalkReported([&](HTREEITEM item, std::uint32_t key, UINT, std::uint32_t depth, std::uint32_t row) {
+            EXPECT_EQ(key, control->KeyOf(item));
+            seen += Utf16ToUtf8(control->LabelOf(item)) + "@" + std::to_string(depth) + "." + std::to_string(row) + " ";
+            return CTreeControl::WalkStep::Into;
+        });
+        return seen;
+    };
+    std::string during;
+    window.onNotify = [&](const NMTREEVIEWW& notification) {
+        if (notification.hdr.code != TVN_ITEMEXPANDINGW) return LRESULT{0};
+        window.Insert(window.Insert(host, u"c"), u"c1");
+        window.Insert(host, u"d");
+        EXPECT_EQ(control->FirstChildOf(host), a);
+        EXPECT_EQ(control->NextSiblingOf(b), nullptr) << "c is not reported yet";
+        during = walk();
+        return LRESULT{0};
+    };
+    window.Expand(host, TVE_EXPAND);
+    EXPECT_EQ(during, "host@0.0 a@1.0 a1@2.0 b@1.1 ");
+    EXPECT_EQ(walk(), "host@0.0 a@1.0 a1@2.0 b@1.1 c@1.2 c1@2.0 d@1.3 ");
+    EXPECT_EQ(Utf16ToUtf8(control->LabelOf(control->NextSiblingOf(b))), "c");
+    EXPECT_EQ(control->FirstChildOf(a), control->ChildAt(a, 0));
+    EXPECT_EQ(control->FirstChildOf(b), nullptr);
+    EXPECT_EQ(control->FirstChildOf(nullptr), host);
+    EXPECT_EQ(control->NextSiblingOf(host), nullptr);
+}
+
+TEST(TreeObserver_ReadAccess, AWalkGoesIntoWhatItIsToldAndStopsWhenToldWithoutRecursion)
+{
+    CTreeTestWindow window;
+    window.recordNotifications = false;
+    CRecordingObserver observer(window.Tree());
+    constexpr int kDepth = 200000;
+    HTREEITEM item = TVI_ROOT;
+    for (int i = 0; i < kDepth; ++i) item = window.Insert(item, u"d");
+    window.Insert(TVI_ROOT, u"second");
+    const CTreeControl* control = TreeControlFromWindow(window.Tree());
+    using Step = CTreeControl::WalkStep;
+
+    std::uint32_t deepest = 0;
+    int visited = 0;
+    control->WalkReported([&](HTREEITEM, std::uint32_t, UINT, std::uint32_t depth, std::uint32_t) {
+        ++visited;
+        deepest = std::max(deepest, depth);
+        return Step::Into;
+    });
+    EXPECT_EQ(visited, kDepth + 1);
+    EXPECT_EQ(deepest, static_cast<std::uint32_t>(kDepth - 1));
+
+    std::vector<std::string> shallow;
+    control->WalkReported([&](HTREEITEM seen, std::uint32_t, UINT, std::uint32_t depth, std::uint32_t row) {
+        shallow.push_back(Utf16ToUtf8(control->LabelOf(seen)) + "@" + std::to_string(depth) + "." + std::to_string(row));
+        return depth < 2 ? Step::Into : Step::Over;
+    });
+    EXPECT_EQ(shallow, (std::vector<std::string>{"d@0.0", "d@1.0", "d@2.0", "second@0.1"}));
+
+    visited = 0;
+    control->WalkReported([&](HTREEITEM, std::uint32_t, UINT, std::uint32_t, std::uint32_t) {
+        return ++visited == 3 ? Step::Stop : Step::Into;
+    });
+    EXPECT_EQ(visited, 3);
+}
+
+TEST(TreeObserver_ReadAccess, KeysAreDistinctBelowTheLimitAndNoneForWhatIsNoItem)
+{
+    CTreeTestWindow window;
+    const CTreeControl* control = TreeControlFromWindow(window.Tree());
+    std::vector<HTREEITEM> items;
+    for (int i = 0; i < 100; ++i) items.push_back(window.Insert(i % 2 ? items.back() : TVI_ROOT, u"k"));
+    std::vector<std::uint32_t> keys;
+    for (HTREEITEM item : items) {
+        const std::uint32_t key = control->KeyOf(item);
+        EXPECT_NE(key, 0u);
+        EXPECT_LT(key, control->KeyLimit());
+        keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << "two live items share a key";
+    const HTREEITEM gone = items[10];
+    window.Delete(gone);
+    EXPECT_EQ(control->KeyOf(gone), 0u);
+    EXPECT_EQ(control->KeyOf(nullptr), 0u);
+    EXPECT_EQ(control->KeyOf(TVI_ROOT), 0u);
+}
+
+// The listener of inserts: one call per kInsertsPerTick inserts, in no report of the observer, from
+// any control of the process, and none once it is removed.
+struct InsertTicks {
+    int ticks = 0;
+    int inReport = 0;
+    const bool* reporting = nullptr;
+    static void Tick(void* context)
+    {
+        auto* self = static_cast<InsertTicks*>(context);
+        ++self->ticks;
+        if (self->reporting && *self->reporting) ++self->inReport;
+    }
+};
+
+class CReportWatcher : public ITreeObserver {
+public:
+    bool reporting = false;
+    void OnItemsInserting(HTREEITEM, int, int) override { reporting = true; }
+    void OnItemsInserted(HTREEITEM, int, int) override { reporting = false; }
+    void OnItemsRemoving(HTREEITEM, int, int) override { reporting = true; }
+    void OnItemsRemoved(HTREEITEM, int, int) override { reporting = false; }
+    void OnItemChanged(HTREEITEM) override {}
+    void OnItemExpandedChanged(HTREEITEM, bool) override {}
+    void OnSelectionChanged(HTREEITEM, HTREEITEM) override {}
+    void OnImageListChanged(HIMAGELIST) override {}
+    void OnControlDestroyed() override {}
+};
+
+TEST(TreeObserver_InsertListener, HearsEveryKInsertsOutsideTheReports)
+{
+    CTreeTestWindow window;
+    window.recordNotifications = false;
+    CReportWatcher watcher;
+    SetTreeObserver(window.Tree(), &watcher);
+    InsertTicks ticks;
+    ticks.reporting = &watcher.reporting;
+    SetTreeInsertListener(&InsertTicks::Tick, &ticks);
+    const HTREEITEM front = window.Insert(TVI_ROOT, u"front");
+    for (unsigned i = 1; i < 3 * kInsertsPerTick; ++i) {
+        // Inserts in front of a row are reported at once, around the insert itself.
+        window.Insert(TVI_ROOT, u"x", 1, i % 2 ? TVI_FIRST : TVI_LAST);
+    }
+    EXPECT_EQ(ticks.ticks, 3);
+    EXPECT_EQ(ticks.inReport, 0);
+    CTreeTestWindow other;
+    for (unsigned i = 0; i < kInsertsPerTick; ++i) other.Insert(TVI_ROOT, u"y");
+    EXPECT_EQ(ticks.ticks, 4) << "the inserts of every control count";
+    SetTreeInsertListener(nullptr, nullptr);
+    for (unsigned i = 0; i < kInsertsPerTick; ++i) window.Insert(front, u"z");
+    EXPECT_EQ(ticks.ticks, 4);
+    SetTreeObserver(window.Tree(), nullptr);
 }
 
 }  // namespace
