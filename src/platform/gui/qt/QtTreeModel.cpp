@@ -5,6 +5,10 @@
 #include "platform/treectrl/ImageList.h"
 #include "platform/treectrl/TreeControl.h"
 
+#include <algorithm>
+#include <new>
+#include <utility>
+
 struct CQtTreeModel::ReportScope {
     explicit ReportScope(CQtTreeModel& model) : m_model(model) { ++m_model.m_reportDepth; }
     ~ReportScope() { --m_model.m_reportDepth; }
@@ -21,11 +25,17 @@ CQtTreeModel::~CQtTreeModel()
 void CQtTreeModel::Attach(HWND tree)
 {
     if (tree == m_tree) return;
+    m_adding = false;
+    EndLayoutChange();
     beginResetModel();
     if (m_control) SetTreeObserver(m_tree, nullptr);
     m_tree = tree && SetTreeObserver(tree, this) ? tree : nullptr;
     m_control = m_tree ? TreeControlFromWindow(m_tree) : nullptr;
+    m_opened.clear();
+    m_childrenChanged = nullptr;
     const CTreeControl* control = Control();
+    // A tree shown anew shows the items that the control shows expanded open.
+    if (control && ReserveOpenedBits()) OpenExpandedBelow(nullptr);
     LoadImages(control ? control->ImageList() : nullptr);
     endResetModel();
     Q_EMIT ImagesChanged();
@@ -44,14 +54,139 @@ QModelIndex CQtTreeModel::IndexOf(HTREEITEM item) const
     const CTreeControl* control = Control();
     if (!control) return QModelIndex();
     const int row = control->RowOf(item);  // -1 for null and for what is no item
-    return row < 0 ? QModelIndex() : createIndex(row, 0, item);
+    if (row < 0 || !IsOpened(control->ParentOf(item))) return QModelIndex();
+    return createIndex(row, 0, item);
+}
+
+bool CQtTreeModel::IsOpened(HTREEITEM item) const
+{
+    if (!item) return true;
+    const CTreeControl* control = Control();
+    return control && IsKeyOpened(control->KeyOf(item));
+}
+
+bool CQtTreeModel::IsShown(HTREEITEM item) const
+{
+    const CTreeControl* control = Control();
+    return !item || (control && control->RowOf(item) >= 0 && IsOpened(control->ParentOf(item)));
+}
+
+bool CQtTreeModel::ReserveOpenedBits()
+{
+    const std::size_t words = (m_control->KeyLimit() + 63) / 64;
+    if (words <= m_opened.size()) return true;
+    try {
+        // Doubling keeps the growth amortised as the tree grows.
+        m_opened.resize(std::max(words, m_opened.size() * 2));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void CQtTreeModel::SetOpened(HTREEITEM item, bool opened)
+{
+    // The bits were reserved for every key the control has handed out.
+    const std::uint32_t key = m_control->KeyOf(item);
+    if (key == 0 || key / 64 >= m_opened.size()) return;
+    const std::uint64_t bit = std::uint64_t{1} << (key % 64);
+    if (opened) m_opened[key / 64] |= bit;
+    else m_opened[key / 64] &= ~bit;
+}
+
+void CQtTreeModel::Open(HTREEITEM item)
+{
+    if (!item || IsOpened(item) || !IsShown(item) || !ReserveOpenedBits()) return;
+    const int count = m_control->ChildCount(item);
+    if (count == 0) {
+        SetOpened(item, true);
+        return;
+    }
+    if (m_adding) StartLayoutChange();
+    else beginInsertRows(IndexOf(item), 0, count - 1);
+    SetOpened(item, true);
+    OpenExpandedBelow(item);
+    if (!m_adding) endInsertRows();
+}
+
+void CQtTreeModel::BeginAdding() { m_adding = true; }
+
+void CQtTreeModel::EndAdding()
+{
+    m_adding = false;
+    EndLayoutChange();
+}
+
+void CQtTreeModel::StartLayoutChange()
+{
+    if (m_layoutChanging) return;
+    m_layoutChanging = true;
+    Q_EMIT layoutAboutToBeChanged();
+}
+
+void CQtTreeModel::EndLayoutChange()
+{
+    if (!m_layoutChanging) return;
+    m_layoutChanging = false;
+    Q_EMIT layoutChanged();
+}
+
+void CQtTreeModel::OpenExpandedBelow(HTREEITEM top)
+{
+    // A walk in pre-order that enters an item only when it opens it, climbing back through the
+    // parents, so that it needs no stack whatever the depth.
+    const CTreeControl& control = *m_control;
+    HTREEITEM item = control.FirstChildOf(top);
+    while (item) {
+        if ((control.StateOf(item) & TVIS_EXPANDED) && !IsOpened(item)) {
+            SetOpened(item, true);
+            if (HTREEITEM child = control.FirstChildOf(item); child && IsOpened(item)) {
+                item = child;
+                continue;
+            }
+        }
+        while (item && !control.NextSiblingOf(item)) {
+            item = control.ParentOf(item);
+            if (item == top) item = nullptr;
+        }
+        if (item) item = control.NextSiblingOf(item);
+    }
+}
+
+void CQtTreeModel::CloseRows(HTREEITEM parent, int firstRow, int count)
+{
+    const CTreeControl& control = *m_control;
+    if (!parent && firstRow == 0 && count == control.ChildCount(nullptr)) {
+        std::fill(m_opened.begin(), m_opened.end(), 0);
+        return;
+    }
+    // Only what is opened can have opened items below it, so the walk enters nothing else: it
+    // costs the rows that go.
+    HTREEITEM row = control.ChildAt(parent, firstRow);
+    for (int done = 0; done < count && row; ++done) {
+        HTREEITEM next = control.NextSiblingOf(row);
+        HTREEITEM item = row;
+        while (item) {
+            const bool opened = IsOpened(item);
+            SetOpened(item, false);
+            if (HTREEITEM child = opened ? control.FirstChildOf(item) : nullptr) {
+                item = child;
+                continue;
+            }
+            while (item != row && !control.NextSiblingOf(item)) item = control.ParentOf(item);
+            item = item == row ? nullptr : control.NextSiblingOf(item);
+        }
+        row = next;
+    }
 }
 
 QModelIndex CQtTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
     const CTreeControl* control = Control();
     if (!control || column != 0 || row < 0 || (parent.isValid() && parent.column() != 0)) return QModelIndex();
-    HTREEITEM item = control->ChildAt(ItemOf(parent), row);  // null past the last child
+    HTREEITEM parentItem = ItemOf(parent);
+    if (!IsOpened(parentItem)) return QModelIndex();
+    HTREEITEM item = control->ChildAt(parentItem, row);  // null past the last child
     return item ? createIndex(row, 0, item) : QModelIndex();
 }
 
@@ -66,12 +201,18 @@ int CQtTreeModel::rowCount(const QModelIndex& parent) const
 {
     const CTreeControl* control = Control();
     if (!control || (parent.isValid() && parent.column() != 0)) return 0;
-    return control->ChildCount(ItemOf(parent));
+    HTREEITEM item = ItemOf(parent);
+    return IsOpened(item) ? control->ChildCount(item) : 0;
 }
 
 int CQtTreeModel::columnCount(const QModelIndex& parent) const { return 1; }
 
-bool CQtTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+bool CQtTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    const CTreeControl* control = Control();
+    if (!control || (parent.isValid() && parent.column() != 0)) return false;
+    return control->HasChildren(ItemOf(parent));
+}
 
 QVariant CQtTreeModel::data(const QModelIndex& index, int role) const
 {
@@ -159,33 +300,113 @@ void CQtTreeModel::LoadImages(HIMAGELIST imageList)
     for (int i = 0; i < count; ++i) m_images.push_back(ImageFromArgb(ImageList_GetImageArgb(imageList, i), width, height));
 }
 
+bool CQtTreeModel::OpensNow(HTREEITEM parent) const
+{
+    // An item the control has expanded before opens at the first change of its rows: the rows
+    // that a handler makes as the item is expanded are reported before the expansion is.
+    return parent && !IsOpened(parent) && (m_control->StateOf(parent) & (TVIS_EXPANDED | TVIS_EXPANDEDONCE)) && IsShown(parent);
+}
+
+void CQtTreeModel::NoteChange(HTREEITEM parent)
+{
+    // Reports do not nest: the control reports nothing while an observer handles a report.
+    const bool shown = IsOpened(parent);
+    m_change = shown ? Change::Rows : Change::Hidden;
+    // A change held back for this item goes on being held, unless its rows now tell it.
+    if (m_childrenChanged == parent && shown) m_childrenChanged = nullptr;
+    else if (m_childrenChanged != parent) FlushChanges();
+    if (!m_childrenChanged) m_hadChildren = !shown && m_control->HasChildren(parent);
+}
+
+void CQtTreeModel::OpenExpandedRows(HTREEITEM parent, int firstRow, int count)
+{
+    // Rows that arrive expanded (their children came with them) open with them.
+    HTREEITEM item = m_control->ChildAt(parent, firstRow);
+    for (int done = 0; done < count && item; ++done, item = m_control->NextSiblingOf(item)) {
+        if (!(m_control->StateOf(item) & TVIS_EXPANDED) || IsOpened(item)) continue;
+        SetOpened(item, true);
+        OpenExpandedBelow(item);
+    }
+}
+
+void CQtTreeModel::NoteChangeDone(HTREEITEM parent)
+{
+    if (m_change != Change::Hidden) return;
+    // Below an item not opened only whether it has children shows. A handler that fills an item
+    // deletes its placeholder first: the answer is passed on once it is known, at the next report
+    // about anything else, or when the view's message returns.
+    m_childrenChanged = m_control->HasChildren(parent) != m_hadChildren ? parent : nullptr;
+}
+
+void CQtTreeModel::FlushChanges()
+{
+    HTREEITEM item = std::exchange(m_childrenChanged, nullptr);
+    if (!item || !m_control || m_control->HasChildren(item) == m_hadChildren) return;
+    const QModelIndex changed = IndexOf(item);
+    if (changed.isValid()) Q_EMIT dataChanged(changed, changed);
+}
+
 void CQtTreeModel::OnItemsInserting(HTREEITEM parent, int firstRow, int count)
 {
     ReportScope scope(*this);
+    if (OpensNow(parent) && ReserveOpenedBits()) {
+        // The rows it has and the rows that come are one insertion.
+        if (m_childrenChanged == parent) m_childrenChanged = nullptr;
+        else FlushChanges();
+        if (m_adding) StartLayoutChange();
+        else beginInsertRows(IndexOf(parent), 0, m_control->ChildCount(parent) + count - 1);
+        SetOpened(parent, true);
+        OpenExpandedBelow(parent);
+        m_change = m_adding ? Change::Quiet : Change::Rows;
+        return;
+    }
+    NoteChange(parent);
+    if (m_change != Change::Rows) return;
+    // Appended while rows are added: no row moves, and the layout change tells it at the end.
+    if (m_adding && firstRow == m_control->ChildCount(parent)) {
+        StartLayoutChange();
+        m_change = Change::Quiet;
+        return;
+    }
+    EndLayoutChange();
     beginInsertRows(IndexOf(parent), firstRow, firstRow + count - 1);
 }
 
-void CQtTreeModel::OnItemsInserted(HTREEITEM, int, int)
+void CQtTreeModel::OnItemsInserted(HTREEITEM parent, int firstRow, int count)
 {
     ReportScope scope(*this);
-    endInsertRows();
+    if (m_change == Change::Hidden) {
+        NoteChangeDone(parent);
+        return;
+    }
+    OpenExpandedRows(parent, firstRow, count);
+    if (m_change == Change::Rows) endInsertRows();
 }
 
 void CQtTreeModel::OnItemsRemoving(HTREEITEM parent, int firstRow, int count)
 {
     ReportScope scope(*this);
+    if (OpensNow(parent)) Open(parent);
+    NoteChange(parent);
+    if (m_change == Change::Hidden) return;
+    // Rows that go move the rows after them: what was added so far is told first.
+    EndLayoutChange();
     beginRemoveRows(IndexOf(parent), firstRow, firstRow + count - 1);
+    // The rows are still there to be walked; their keys go to later items.
+    CloseRows(parent, firstRow, count);
 }
 
-void CQtTreeModel::OnItemsRemoved(HTREEITEM, int, int)
+void CQtTreeModel::OnItemsRemoved(HTREEITEM parent, int, int)
 {
     ReportScope scope(*this);
-    endRemoveRows();
+    if (m_change == Change::Rows) endRemoveRows();
+    else NoteChangeDone(parent);
 }
 
 void CQtTreeModel::OnItemChanged(HTREEITEM item)
 {
     ReportScope scope(*this);
+    FlushChanges();
     const QModelIndex changed = IndexOf(item);
     if (changed.isValid()) Q_EMIT dataChanged(changed, changed);
 }
@@ -193,6 +414,8 @@ void CQtTreeModel::OnItemChanged(HTREEITEM item)
 void CQtTreeModel::OnItemExpandedChanged(HTREEITEM item, bool expanded)
 {
     ReportScope scope(*this);
+    if (expanded) Open(item);
+    FlushChanges();
     const QModelIndex changed = IndexOf(item);
     if (changed.isValid()) Q_EMIT ItemExpandedChanged(changed, expanded);
 }
@@ -200,6 +423,7 @@ void CQtTreeModel::OnItemExpandedChanged(HTREEITEM item, bool expanded)
 void CQtTreeModel::OnSelectionChanged(HTREEITEM previous, HTREEITEM current)
 {
     ReportScope scope(*this);
+    FlushChanges();
     // The selected image may differ from the normal one.
     for (HTREEITEM item : {previous, current}) {
         const QModelIndex changed = IndexOf(item);
@@ -211,6 +435,7 @@ void CQtTreeModel::OnSelectionChanged(HTREEITEM previous, HTREEITEM current)
 void CQtTreeModel::OnImageListChanged(HIMAGELIST imageList)
 {
     ReportScope scope(*this);
+    FlushChanges();
     LoadImages(imageList);
     Q_EMIT ImagesChanged();
 }
@@ -218,9 +443,12 @@ void CQtTreeModel::OnImageListChanged(HIMAGELIST imageList)
 void CQtTreeModel::OnControlDestroyed()
 {
     ReportScope scope(*this);
+    m_childrenChanged = nullptr;
+    EndLayoutChange();
     beginResetModel();
     m_tree = nullptr;
     m_control = nullptr;
+    m_opened.clear();
     LoadImages(nullptr);
     endResetModel();
 }
