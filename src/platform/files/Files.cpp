@@ -364,6 +364,10 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* 
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (!overlapped && AreReadsCancelled()) {
+        SetLastError(ERROR_CANCELLED);
+        return FALSE;
+    }
     const off_t offset =
         overlapped ? static_cast<off_t>((static_cast<ULONGLONG>(overlapped->OffsetHigh) << 32) | overlapped->Offset) : 0;
     ssize_t count;

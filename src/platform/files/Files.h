@@ -106,6 +106,7 @@ inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr DWORD ERROR_DIRECTORY = 267;
 inline constexpr DWORD ERROR_CANT_WAIT = 554;
 inline constexpr DWORD ERROR_BAD_DEVICE = 1200;
+inline constexpr DWORD ERROR_CANCELLED = 1223;
 inline constexpr DWORD ERROR_CANT_ACCESS_FILE = 1920;
 inline constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 

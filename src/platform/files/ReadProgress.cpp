@@ -4,6 +4,7 @@ namespace {
 
 ReadProgressListener g_listener = nullptr;
 void* g_context = nullptr;
+bool g_readsCancelled = false;
 
 }  // namespace
 
@@ -19,3 +20,7 @@ void ReportReadProgress(ULONGLONG position, ULONGLONG size)
 {
     if (ReadProgressListener listener = g_listener) listener(g_context, position, size);
 }
+
+void SetReadsCancelled(bool cancelled) { g_readsCancelled = cancelled; }
+
+bool AreReadsCancelled() { return g_readsCancelled; }

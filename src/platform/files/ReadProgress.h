@@ -15,3 +15,9 @@ void SetReadProgressListener(ReadProgressListener listener, void* context);
 bool IsReadProgressWanted();
 // Hands a read's position and the file's size to the listener, if there is one.
 void ReportReadProgress(ULONGLONG position, ULONGLONG size);
+
+// The user has cancelled the load: while this is set, every read at a file's own position (a
+// load's) fails with ERROR_CANCELLED before it reads anything, so that the reader gives up and
+// frees what it has read. Reads at an offset go on. One flag per process, like the listener.
+void SetReadsCancelled(bool cancelled);
+bool AreReadsCancelled();

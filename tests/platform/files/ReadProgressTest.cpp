@@ -3,6 +3,7 @@
 // failed read, or for a file that is not a regular file.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/files/Files.h"
@@ -27,7 +28,11 @@ void Record(void* context, ULONGLONG position, ULONGLONG size)
 
 class ReadProgress : public testing::Test {
 protected:
-    void TearDown() override { SetReadProgressListener(nullptr, nullptr); }
+    void TearDown() override
+    {
+        SetReadProgressListener(nullptr, nullptr);
+        SetReadsCancelled(false);
+    }
     TempDir m_folder;
     std::vector<Report> m_reports;
 };
@@ -75,6 +80,34 @@ TEST_F(ReadProgress, AFileThatIsNotARegularFileReportsNothing)
     ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
     EXPECT_EQ(read, sizeof buffer);
     EXPECT_TRUE(m_reports.empty());
+    CloseHandle(file);
+}
+
+// A cancelled load: its reads fail before they read anything, so that the reader stops where it
+// is; a read at an offset (a save copying the shown file) goes on, and so do loads once the
+// cancel is withdrawn.
+TEST_F(ReadProgress, WhileReadsAreCancelledALoadsReadFailsAndReadsNothing)
+{
+    const auto path = m_folder.Write("ten.xml", "0123456789");
+    HANDLE file = OpenFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SetReadProgressListener(&Record, &m_reports);
+    char buffer[4] = {};
+    DWORD read = 99;
+    SetReadsCancelled(true);
+    EXPECT_TRUE(AreReadsCancelled());
+    EXPECT_FALSE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_CANCELLED);
+    EXPECT_EQ(read, 0u);
+    EXPECT_TRUE(m_reports.empty());
+    OVERLAPPED at{};
+    at.Offset = 6;
+    ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, &at));
+    EXPECT_EQ(std::string(buffer, read), "6789");
+    SetReadsCancelled(false);
+    ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+    EXPECT_EQ(std::string(buffer, read), "0123") << "the cancelled read moved nothing";
+    EXPECT_EQ(m_reports, (std::vector<Report>{{4, 10}}));
     CloseHandle(file);
 }
 
