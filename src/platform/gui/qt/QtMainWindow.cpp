@@ -109,6 +109,7 @@ CQtMainWindow::CQtMainWindow(CQtUserInterface& userInterface, HWND frame)
     m_menuBar->setObjectName(QStringLiteral("menuBar"));
     m_commandBar->addWidget(m_menuBar);
     m_treeView->setObjectName(QStringLiteral("treeView"));
+    m_treeView->SetLongWork(&userInterface.LoadProgress());
     // The change bar sits above the tree, hidden until the file changes.
     auto* centre = new QWidget(this);
     centre->setObjectName(QStringLiteral("centralArea"));

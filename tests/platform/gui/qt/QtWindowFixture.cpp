@@ -117,7 +117,7 @@ void QtWindow::TestModel(CQtMainWindow& window)
                                                           QAbstractItemModelTester::FailureReportingMode::Warning);
 }
 
-std::string QtWindow::ShownRows(QTreeView& view)
+std::string QtWindow::ShownRows(CQtTreeView& view)
 {
     auto* model = static_cast<CQtTreeModel*>(view.model());
     const CTreeControl* control = model->Control();

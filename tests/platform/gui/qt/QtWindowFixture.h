@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
-#include <QTreeView>
 
 #include <filesystem>
 #include <functional>
@@ -38,7 +37,7 @@ protected:
 
     // The rows the view shows, top to bottom: two spaces per level, the image number, the label
     // as shown; "\n" after each.
-    static std::string ShownRows(QTreeView& view);
+    static std::string ShownRows(CQtTreeView& view);
     // Writes the widget's picture to the screenshot folder as `name`.png; the path written.
     static std::filesystem::path SaveScreenshot(QWidget& widget, const std::string& name);
 

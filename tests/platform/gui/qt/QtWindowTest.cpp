@@ -17,6 +17,7 @@
 #include "platform/treectrl/ImageList.h"
 #include "platform/treectrl/TreeControl.h"
 #include "res/Resource.h"
+#include "support/GeneratedXml.h"
 #include "support/TreeDump.h"
 
 namespace {
@@ -29,7 +30,7 @@ constexpr const char* kCatalogue =
 
 HWND TreeWindow(CQtMainWindow& window) { return window.TreeView()->TreeModel()->Tree(); }
 
-QModelIndex Row(QTreeView& view, std::initializer_list<int> path)
+QModelIndex Row(CQtTreeView& view, std::initializer_list<int> path)
 {
     QModelIndex index;
     for (int row : path) index = view.model()->index(row, 0, index);
@@ -478,6 +479,73 @@ TEST_F(QtWindow, ScreenshotOfTheSampleExpandedAFewLevels)
         QApplication::processEvents();
         SaveScreenshot(window, "main-window-dark");
         QApplication::setPalette(light);
+    });
+}
+
+// Expand All opens every item that has a child, through the control, and the model hears of it
+// as one layout change: no row of it goes through Qt's removal or insertion, whose cost grows
+// with the rows expanded so far.
+struct ExpandAllCase {
+    std::string name;
+    std::string xml;
+};
+
+void PrintTo(const ExpandAllCase& expandAllCase, std::ostream* out) { *out << expandAllCase.name; }
+
+class ExpandAll : public QtWindow, public testing::WithParamInterface<ExpandAllCase> {};
+
+TEST_P(ExpandAll, OpensEveryItemWithAChildAsOneLayoutChange)
+{
+    const auto file = m_files.Write("expand.xml", GetParam().xml);
+    Run({file}, [&](CQtMainWindow& window) {
+        TestModel(window);
+        CQtTreeView& view = *window.TreeView();
+        QAbstractItemModel& model = *view.model();
+        view.setCurrentIndex(Row(view, {0}));
+        view.setFocus();
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+        QTest::keyClick(&view, Qt::Key_Asterisk);
+        EXPECT_EQ(removed.count(), 0);
+        EXPECT_EQ(inserted.count(), 0);
+        EXPECT_EQ(layouts.count(), 1);
+        // Every item of the control is a row, in its order, and none is a placeholder.
+        const std::string tree = DumpTree(TreeWindow(window));
+        EXPECT_EQ(tree.find("<placeholder>"), std::string::npos);
+        EXPECT_EQ(ShownRows(view), tree);
+    });
+}
+
+std::string WideDocument(int items)
+{
+    std::string xml = "<wide>";
+    for (int i = 0; i < items; ++i) xml += "<item n='" + std::to_string(i) + "'><part>text</part></item>";
+    return xml + "</wide>";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ExpandAll,
+                         testing::Values(ExpandAllCase{"Wide", WideDocument(300)}, ExpandAllCase{"Deep", Nested(300, "leaf")}),
+                         [](const testing::TestParamInfo<ExpandAllCase>& info) { return info.param.name; });
+
+TEST_F(QtWindow, AnItemsFirstExpansionIsOneInsertionAndItsPlaceholderNeverARemoval)
+{
+    const auto file = m_files.Write("catalogue.xml", kCatalogue);
+    Run({file}, [&](CQtMainWindow& window) {
+        TestModel(window);
+        CQtTreeView& view = *window.TreeView();
+        const QModelIndex book = Row(view, {0, 0});
+        EXPECT_EQ(view.model()->rowCount(book), 0) << "the rows of an item never expanded are not in the model";
+        EXPECT_TRUE(view.model()->hasChildren(book));
+        QSignalSpy removed(view.model(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(view.model(), &QAbstractItemModel::rowsInserted);
+        view.expand(book);
+        EXPECT_EQ(removed.count(), 0);
+        ASSERT_EQ(inserted.count(), 1);
+        EXPECT_EQ(inserted[0][0].toModelIndex(), book);
+        EXPECT_EQ(inserted[0][1].toInt(), 0);
+        EXPECT_EQ(inserted[0][2].toInt(), 2);
+        EXPECT_EQ(view.model()->rowCount(book), 3);
     });
 }
 
