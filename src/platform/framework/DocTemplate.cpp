@@ -1,8 +1,10 @@
 #include "platform/framework/DocTemplate.h"
 
+#include "platform/files/ReadProgress.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/Resources.h"
+#include "platform/framework/UserInterface.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"
 
@@ -114,21 +116,37 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const WCHAR* path, BOOL makeVisi
     }
 
     auto abandon = [&]() -> CDocument* {
-        // A document and frame made for this request go again; a reused one stays as it was.
+        // A document and frame made for this request go again; a reused one stays as it was. The
+        // user interface hears that the frame went, for it may have shown it already.
         if (created) {
+            const HWND shown = frame->m_hWnd;
             frame->DestroyWindow();
+            AfxNotifyFrameChanged(shown);
             if (m_pOnlyDoc == document) delete document;
         }
         return nullptr;
     };
 
-    if (!path) {
+    bool cancelled = false;
+    if (path) {
+        // The frame that this open makes shows at once, so that the load shows its progress in it.
+        if (created && makeVisible) {
+            frame->ShowWindow(SW_SHOW);
+            AfxNotifyFrameChanged(frame->m_hWnd);
+        }
+        CWaitCursor wait;
+        const BOOL opened = document->OnOpenDocument(CString(path));
+        // The user interface cancels a load by making its reads fail: whether the load failed or
+        // not, the user asked for no file.
+        cancelled = AreReadsCancelled();
+        if (!opened && !cancelled) return abandon();
+        if (!cancelled) document->SetPathName(CString(path));
+    }
+    if (!path || cancelled) {
+        // A cancelled open ends as New does: the document empty and untitled, the file not in the
+        // recent-file list.
         SetDefaultTitle(document);
         if (!document->OnNewDocument()) return abandon();
-    } else {
-        CWaitCursor wait;
-        if (!document->OnOpenDocument(CString(path))) return abandon();
-        document->SetPathName(CString(path));
     }
 
     CWinApp* app = AfxGetApp();

@@ -14,6 +14,8 @@
 #include "platform/gui/qt/QtDialog.h"
 #include "platform/gui/qt/QtFileDialog.h"
 #include "platform/gui/qt/QtMainWindow.h"
+#include "platform/gui/qt/QtTreeView.h"
+#include "platform/treectrl/TreeControl.h"
 #include "platform/win/WinMenu.h"
 
 namespace {
@@ -46,6 +48,39 @@ QMessageBox::Icon IconOf(UINT type)
     case MB_ICONEXCLAMATION: return QMessageBox::Warning;
     case MB_ICONASTERISK: return QMessageBox::Information;
     default: return QMessageBox::NoIcon;
+    }
+}
+
+// What a person does with keys, the mouse, a pen or a finger.
+bool IsUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default: return false;
     }
 }
 
@@ -86,6 +121,8 @@ CQtUserInterface::CQtUserInterface(int& argc, char** argv)
     // The frame decides when the program ends, not the last window that closes.
     QApplication::setQuitOnLastWindowClosed(false);
     qApp->installEventFilter(this);
+    // A cancel makes the load's next read fail, which ends the load and frees what it has read.
+    m_loadProgress.SetCancelListener([] { SetReadsCancelled(true); });
     m_previous = AfxSetUserInterface(this);
 }
 
@@ -94,6 +131,8 @@ CQtUserInterface::~CQtUserInterface()
     AfxSetUserInterface(m_previous);
     if (m_waitCursorShown) {
         SetReadProgressListener(nullptr, nullptr);
+        SetTreeInsertListener(nullptr, nullptr);
+        SetReadsCancelled(false);
         QApplication::restoreOverrideCursor();
     }
     for (auto& [frame, window] : m_windows) delete window.data();
@@ -134,6 +173,11 @@ int CQtUserInterface::RunDialog(QDialog& dialog)
 
 int CQtUserInterface::ShowMessageBox(HWND owner, const CString& text, const CString& caption, UINT type)
 {
+    // Work the user has cancelled is being undone, and what went wrong in it is the cancel's
+    // doing: its boxes are answered as Escape would answer them, without being shown. The
+    // program cannot tell a cancelled load from a failed one (the file could not be read);
+    // this is where the difference is known.
+    if (m_loadProgress.IsActive() && m_loadProgress.IsCancelRequested()) return ButtonsOf(type).back().answer;
     // A name in the text may hold bytes that are not UTF-8; they are shown as U+FFFD.
     QString message = ToQString(text.ForDisplay());
     message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -160,20 +204,27 @@ void CQtUserInterface::ShowWaitCursor(bool shown)
     m_waitCursorShown = shown;
     if (shown) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        QWidget* window = nullptr;
+        CQtMainWindow* window = nullptr;
         for (const auto& [frame, mainWindow] : m_windows)
             if (mainWindow) {
                 window = mainWindow.data();
                 break;
             }
+        SetReadsCancelled(false);
         m_loadProgress.Begin(window);
         SetReadProgressListener(
             [](void* context, ULONGLONG position, ULONGLONG size) {
                 static_cast<CQtLoadProgress*>(context)->Report(position, size);
             },
             &m_loadProgress);
+        SetTreeInsertListener([](void* context) { static_cast<CQtLoadProgress*>(context)->Tick(); }, &m_loadProgress);
+        // A window shown for this work (a file named on the command line) is drawn before it
+        // starts, rather than only once the bar is due.
+        if (window && window->isVisible() && !window->TreeView()->HasPainted()) QCoreApplication::processEvents();
     } else {
         SetReadProgressListener(nullptr, nullptr);
+        SetTreeInsertListener(nullptr, nullptr);
+        SetReadsCancelled(false);
         m_loadProgress.End();
         QApplication::restoreOverrideCursor();
     }
@@ -259,7 +310,17 @@ void CQtUserInterface::GetDialogBaseUnits(const CString&, int, int& width, int& 
 
 void CQtUserInterface::OnFrameChanged(HWND frame)
 {
-    if (!IsWindow(frame)) return;
+    if (!IsWindow(frame)) {
+        // The frame went (an open that failed destroys the frame it made): so does its window.
+        const auto found = m_windows.find(frame);
+        if (found == m_windows.end()) return;
+        if (CQtMainWindow* window = found->second.data()) {
+            window->hide();
+            window->deleteLater();
+        }
+        m_windows.erase(found);
+        return;
+    }
     QPointer<CQtMainWindow>& window = m_windows[frame];
     if (!window) {
         window = new CQtMainWindow(*this, frame);
@@ -300,13 +361,36 @@ bool CQtUserInterface::TranslateAccelerator(CQtMainWindow& window, int key, Qt::
     return translated;
 }
 
+bool CQtUserInterface::FiltersWorkInput(QObject* watched, QEvent* event)
+{
+    QWidget* window = m_loadProgress.Window();
+    if (!window || !IsUserInput(event->type())) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // Shortcuts go to actions, not to widgets: the window's are not to run now.
+    if (!widget) return event->type() == QEvent::Shortcut && !QApplication::activeModalWidget();
+    // A box or dialog that the work brings up takes its input as usual.
+    if (widget->window() != window) return false;
+    QPushButton* cancel = m_loadProgress.CancelButton();
+    if (cancel && (widget == cancel || cancel->isAncestorOf(widget))) return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Claimed, so that no shortcut runs; the key press that follows is handled below.
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) m_loadProgress.RequestCancel();
+    // Dropped: input is not kept for after the work.
+    return true;
+}
+
 bool CQtUserInterface::eventFilter(QObject* watched, QEvent* event)
 {
-    // A load repainting its progress bar is still running under this event: the window stays.
-    if (event->type() == QEvent::Close && m_loadProgress.IsRepainting() && qobject_cast<CQtMainWindow*>(watched)) {
+    // Long work is still running under this event: the window stays.
+    if (event->type() == QEvent::Close && (m_loadProgress.IsRepainting() || m_loadProgress.IsActive()) &&
+        qobject_cast<CQtMainWindow*>(watched)) {
         event->ignore();
         return true;
     }
+    if (FiltersWorkInput(watched, event)) return true;
     // Key presses in a main window meet the frame's accelerator table before any widget. A press
     // that travels on to the parents is looked up again there, and again matches nothing.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {

@@ -59,7 +59,7 @@ public:
     // For tests: runs with each message box and dialog (the file dialog too, when no answerer is
     // set) once it is up, inside its modal run, to look at it and press one of its buttons. A dialog still open afterwards is cancelled.
     void SetDialogHook(std::function<void(QDialog&)> hook) { m_dialogHook = std::move(hook); }
-    // The progress bar of the load in progress, for tests.
+    // The progress of the long work in progress (a load, Expand All), with its cancel.
     CQtLoadProgress& LoadProgress() { return m_loadProgress; }
 
 protected:
@@ -67,6 +67,9 @@ protected:
 
 private:
     int RunDialog(QDialog& dialog);
+    // While long work runs in a window, its input is dropped but for Escape (a cancel) and the
+    // Cancel button; true for an event that is dropped.
+    bool FiltersWorkInput(QObject* watched, QEvent* event);
     bool TranslateAccelerator(CQtMainWindow& window, int key, Qt::KeyboardModifiers modifiers);
     QWidget* OwnerWindow(HWND owner) const;
 
