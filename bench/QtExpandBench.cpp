@@ -1,0 +1,223 @@
+// Measures expansion in the window, offscreen, with the rows drawn: for each file, the first
+// expansion of its root (a fresh root item with its placeholder, expanded through the view as a
+// click would), Expand All of the root ("*", level by level through the control, with the
+// progress of long work as a user sees it), scrolling to the last row, collapsing the root, the
+// same Expand All with the tree detached from the window (what the program and the control cost
+// on their own), and deleting every item. Each step is timed until the window has drawn its rows;
+// each column gives the best of the rounds. Make the files with tq_generate_xml (bench/run-load.sh
+// shows how), e.g. wide 1000000, deep 10000, deep 100000. A program run by hand, never by ctest.
+//
+//   tq_qt_expand_bench [--rounds N] FILE...     (default 3 rounds)
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/TarnquillApp.h"
+#include "platform/com/ComPtr.h"
+#include "platform/framework/TreeCtrl.h"
+#include "platform/framework/Wnd.h"
+#include "platform/gui/qt/QtMainWindow.h"
+#include "platform/gui/qt/QtTreeModel.h"
+#include "platform/gui/qt/QtTreeView.h"
+#include "platform/gui/qt/QtUserInterface.h"
+#include "platform/treectrl/CommCtrl.h"
+#include "platform/treectrl/TreeControl.h"
+#include "platform/xmldom/XmlDom.h"
+#include "res/ProgramResources.h"
+#include "res/Resource.h"
+#include "xmltree/XmlTreeView.h"
+
+namespace {
+
+double Milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+
+// Lets the window lay out and draw what changed, as the event loop would.
+void Draw(CQtTreeView& view)
+{
+    QApplication::processEvents();
+    view.viewport()->repaint();
+}
+
+struct Row {
+    unsigned long items = 0;
+    double first = 0;
+    double expandAll = 0;
+    double bottom = 0;
+    double collapse = 0;
+    double detached = 0;
+    double deleteAll = 0;
+
+    void KeepBest(const Row& other)
+    {
+        items = other.items;
+        for (auto [best, next] : {std::pair{&first, other.first}, {&expandAll, other.expandAll}, {&bottom, other.bottom},
+                                  {&collapse, other.collapse}, {&detached, other.detached}, {&deleteAll, other.deleteAll}})
+            *best = std::min(*best, next);
+    }
+};
+
+// As the view's Expand All sends them: TVM_EXPAND to the item and to every item below it that
+// has a child, in pre-order.
+void ExpandAllThroughTheControl(HWND tree, HTREEITEM top)
+{
+    const CTreeControl* control = TreeControlFromWindow(tree);
+    std::vector<HTREEITEM> pending{top};
+    while (!pending.empty() && control) {
+        HTREEITEM item = pending.back();
+        pending.pop_back();
+        SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+        const std::size_t first = pending.size();
+        for (HTREEITEM child = control->FirstChildOf(item); child; child = control->NextSiblingOf(child))
+            if (control->HasChildren(child)) pending.push_back(child);
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    }
+}
+
+// The root again as a fresh item with its placeholder, as the load leaves it before expanding it.
+bool FreshRoot(CXmlTreeView& treeView, CQtTreeView& view)
+{
+    const CTreeCtrl control = treeView.GetTreeCtrl();
+    HTREEITEM root = control.GetRootItem();
+    if (!root) return false;
+    ComPtr<IXMLDOMNode> rootNode(reinterpret_cast<IXMLDOMNode*>(control.GetItemData(root)));
+    const CString label = control.GetItemText(root);
+    control.DeleteAllItems();
+    treeView.InsertNodeItem(rootNode.Get(), label, kDocumentElementImage, kDocumentElementImage, TVI_ROOT, TVI_LAST);
+    Draw(view);
+    return true;
+}
+
+bool Measure(CQtMainWindow& window, Row& row)
+{
+    CQtTreeView& view = *window.TreeView();
+    window.SendCommand(ID_FILE_OPEN);
+    Draw(view);
+    auto* treeView = dynamic_cast<CXmlTreeView*>(CWnd::FromHandlePermanent(view.TreeModel()->Tree()));
+    if (!treeView || !FreshRoot(*treeView, view)) return false;
+
+    QElapsedTimer timer;
+    timer.start();
+    view.expand(view.model()->index(0, 0));
+    Draw(view);
+    row.first = Milliseconds(timer);
+
+    if (!FreshRoot(*treeView, view)) return false;
+    const QModelIndex root = view.model()->index(0, 0);
+    view.setCurrentIndex(root);
+    timer.restart();
+    view.ExpandSubtree(root);
+    Draw(view);
+    row.expandAll = Milliseconds(timer);
+    row.items = view.TreeModel()->Control()->GetCount();
+
+    timer.restart();
+    view.scrollToBottom();
+    Draw(view);
+    row.bottom = Milliseconds(timer);
+
+    timer.restart();
+    view.collapse(view.model()->index(0, 0));
+    Draw(view);
+    row.collapse = Milliseconds(timer);
+
+    if (!FreshRoot(*treeView, view)) return false;
+    const HWND tree = view.TreeModel()->Tree();
+    HTREEITEM top = view.TreeModel()->ItemOf(view.model()->index(0, 0));
+    view.Attach(nullptr);
+    timer.restart();
+    ExpandAllThroughTheControl(tree, top);
+    row.detached = Milliseconds(timer);
+    view.Attach(tree);
+    Draw(view);
+
+    timer.restart();
+    treeView->GetTreeCtrl().DeleteAllItems();
+    Draw(view);
+    row.deleteAll = Milliseconds(timer);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = 3;
+    int firstFile = 1;
+    if (argc > 2 && std::string(argv[1]) == "--rounds") {
+        rounds = std::atoi(argv[2]);
+        firstFile = 3;
+    }
+    if (argc <= firstFile || rounds < 1) {
+        std::fprintf(stderr, "usage: tq_qt_expand_bench [--rounds N] FILE...\n");
+        return 2;
+    }
+    std::vector<std::filesystem::path> files(argv + firstFile, argv + argc);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The recent-file list of this run goes to a folder of its own, not the user's settings.
+    const std::filesystem::path settings = std::filesystem::temp_directory_path() / "tarnquill-expand-bench-settings";
+    std::filesystem::create_directories(settings);
+    setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+
+    int one = 1;
+    CQtUserInterface userInterface(one, argv);
+    RegisterProgramResources();
+    RegisterXmlDomClasses();
+    InitTreeViewControl();
+    std::size_t next = 0;
+    userInterface.SetFileDialogAnswerer([&](const FileDialogRequest&) -> std::optional<CString> {
+        return CString::FromUtf8(files[next].string());
+    });
+    userInterface.SetDialogHook([](QDialog& dialog) {
+        std::fprintf(stderr, "tq_qt_expand_bench: a box came up: %s\n", qPrintable(dialog.windowTitle()));
+    });
+
+    CTarnquillApp app;
+    int status = 0;
+    QTimer::singleShot(0, [&] {
+        CWnd* main = AfxGetMainWnd();
+        CQtMainWindow* window = main ? userInterface.MainWindowOf(main->m_hWnd) : nullptr;
+        if (!window) {
+            std::fprintf(stderr, "tq_qt_expand_bench: no main window\n");
+            status = 1;
+            return;
+        }
+        window->resize(800, 600);
+        std::printf("| file | items | first expansion | Expand All | Expand All / first | Expand All, no window | "
+                    "to the last row | collapse | delete all |\n");
+        std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+        for (next = 0; next < files.size(); ++next) {
+            const std::string name = files[next].filename().string();
+            Row best;
+            best.first = best.expandAll = best.bottom = best.collapse = best.detached = best.deleteAll = 1e300;
+            bool measured = true;
+            for (int round = 0; round < rounds && measured; ++round) {
+                Row row;
+                measured = Measure(*window, row);
+                if (measured) best.KeepBest(row);
+            }
+            if (!measured) {
+                std::fprintf(stderr, "tq_qt_expand_bench: %s did not load\n", name.c_str());
+                status = 1;
+                continue;
+            }
+            std::printf("| %s | %lu | %.1f ms | %.1f ms | %.2f | %.1f ms | %.1f ms | %.1f ms | %.1f ms |\n", name.c_str(), best.items,
+                        best.first, best.expandAll, best.first > 0 ? best.expandAll / best.first : 0.0, best.detached, best.bottom,
+                        best.collapse, best.deleteAll);
+            std::fflush(stdout);
+        }
+        if (CWnd* still = AfxGetMainWnd()) still->SendMessage(WM_CLOSE);
+    });
+    AfxWinMain({CString(u"tq_qt_expand_bench")});
+    std::filesystem::remove_all(settings);
+    return status;
+}
