@@ -115,9 +115,10 @@ void CQtLoadProgress::Show(int value)
         m_bar->setRange(0, kBarSteps);
         m_bar->setValue(value);
     }
+    // Placed at each step, so that the bar follows the window when it is resized meanwhile.
+    Place();
     if (!shown) {
         m_cancel->setEnabled(!m_cancelRequested);
-        Place();
         m_bar->show();
         m_cancel->show();
         m_bar->raise();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <ostream>
 #include <string>
@@ -110,6 +111,83 @@ TEST_F(LoadProgress, WithoutAWindowNothingShows)
     now = 5000;
     progress.Report(1, 2);
     EXPECT_EQ(progress.Bar(), nullptr);
+}
+
+TEST_F(LoadProgress, WorkWithoutAKnownEndShowsABusyBarAndAReadShowsItsShareAgain)
+{
+    QWidget window;
+    qint64 now = 0;
+    CQtLoadProgress progress([&] { return now; }, [] {});
+    progress.Begin(&window);
+    progress.Tick();
+    EXPECT_EQ(progress.Bar(), nullptr) << "not before half a second";
+    now = 600;
+    progress.Tick();
+    ASSERT_NE(progress.Bar(), nullptr);
+    EXPECT_EQ(progress.Bar()->maximum(), 0) << "busy";
+    ASSERT_NE(progress.CancelButton(), nullptr);
+    EXPECT_EQ(progress.CancelButton()->parentWidget(), &window);
+    now = 700;
+    progress.Report(1, 4);
+    EXPECT_EQ(progress.Bar()->maximum(), 1000);
+    EXPECT_EQ(progress.Bar()->value(), 250);
+    progress.End();
+    EXPECT_EQ(progress.CancelButton(), nullptr);
+}
+
+// Drawing that grows with the work must not take most of it: after a repaint that took 100 ms the
+// next waits 400 ms, not the usual 50.
+TEST_F(LoadProgress, ARepaintThatTookLongPutsTheNextOffByFourTimesAsLong)
+{
+    QWidget window;
+    qint64 now = 0;
+    int repaints = 0;
+    qint64 repaintTakes = 100;
+    CQtLoadProgress progress([&] { return now; }, [&] {
+        ++repaints;
+        now += repaintTakes;
+    });
+    progress.Begin(&window);
+    now = 1000;
+    progress.Tick();
+    EXPECT_EQ(repaints, 1);
+    now = 1399;
+    progress.Tick();
+    EXPECT_EQ(repaints, 1);
+    now = 1400;
+    repaintTakes = 0;
+    progress.Tick();
+    EXPECT_EQ(repaints, 2);
+    now = 1450;
+    progress.Tick();
+    EXPECT_EQ(repaints, 3) << "a quick repaint brings the usual spacing back";
+}
+
+TEST_F(LoadProgress, ACancelIsHeardOnceWhileWorkRunsAndLastsUntilTheNextWork)
+{
+    QWidget window;
+    qint64 now = 0;
+    int heard = 0;
+    CQtLoadProgress progress([&] { return now; }, [] {});
+    progress.SetCancelListener([&] { ++heard; });
+    progress.RequestCancel();
+    EXPECT_FALSE(progress.IsCancelRequested()) << "no work runs";
+    progress.Begin(&window);
+    now = 600;
+    progress.Tick();
+    ASSERT_NE(progress.CancelButton(), nullptr);
+    progress.CancelButton()->click();
+    progress.RequestCancel();
+    EXPECT_EQ(heard, 1);
+    EXPECT_TRUE(progress.IsCancelRequested());
+    EXPECT_FALSE(progress.CancelButton()->isEnabled());
+    progress.End();
+    EXPECT_TRUE(progress.IsCancelRequested()) << "the work's caller can still tell why it stopped";
+    progress.Begin(&window);
+    EXPECT_FALSE(progress.IsCancelRequested());
+    now = 1200;
+    progress.Tick();
+    EXPECT_TRUE(progress.CancelButton()->isEnabled());
 }
 
 TEST_F(QtWindow, TheWaitCursorBringsTheReadProgressBarIntoTheMainWindowAndTakesItAway)

@@ -238,6 +238,7 @@ TEST_F(LongWork, AFileOnTheCommandLineLoadsInAWindowThatIsUpWithItsBarAndACancel
     });
     bool ran = false;
     const int status = Run({file}, [&](CQtMainWindow& window) {
+        TestModel(window);
         ran = true;
         EXPECT_EQ(window.windowTitle().toStdString(), "Untitled - Tarnquill");
         EXPECT_EQ(ShownRows(*window.TreeView()), "");
