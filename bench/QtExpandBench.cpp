@@ -24,6 +24,7 @@
 
 #include "app/TarnquillApp.h"
 #include "platform/com/ComPtr.h"
+#include "platform/framework/CmdTarget.h"
 #include "platform/framework/TreeCtrl.h"
 #include "platform/framework/Wnd.h"
 #include "platform/gui/qt/QtMainWindow.h"
@@ -66,10 +67,11 @@ struct Row {
     }
 };
 
-// As the view's Expand All sends them: TVM_EXPAND to the item and to every item below it that
-// has a child, in pre-order.
+// As the view's Expand All sends them, under one wait cursor: TVM_EXPAND to the item and to every
+// item below it that has a child, in pre-order.
 void ExpandAllThroughTheControl(HWND tree, HTREEITEM top)
 {
+    CWaitCursor wait;
     const CTreeControl* control = TreeControlFromWindow(tree);
     std::vector<HTREEITEM> pending{top};
     while (!pending.empty() && control) {

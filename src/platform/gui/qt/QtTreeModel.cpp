@@ -416,6 +416,8 @@ void CQtTreeModel::OnItemExpandedChanged(HTREEITEM item, bool expanded)
     ReportScope scope(*this);
     if (expanded) Open(item);
     FlushChanges();
+    // An expansion inside the layout change of rows being added is told by its end.
+    if (expanded && m_layoutChanging) return;
     const QModelIndex changed = IndexOf(item);
     if (changed.isValid()) Q_EMIT ItemExpandedChanged(changed, expanded);
 }

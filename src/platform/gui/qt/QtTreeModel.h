@@ -81,7 +81,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 Q_SIGNALS:
-    // The control expanded or collapsed an item.
+    // The control expanded or collapsed an item (an expansion while rows are added: at the end of
+    // their layout change).
     void ItemExpandedChanged(const QModelIndex& index, bool expanded);
     // The control's selected item changed; an invalid index for none.
     void SelectedItemChanged(const QModelIndex& current);

@@ -29,6 +29,8 @@ struct FollowScope {
 constexpr int kButtonGap = 5;
 // What a row not drawn yet is taken to need right of its indentation, in average characters.
 constexpr int kGuessedLabelCharacters = 24;
+// Expand All asks whether to repaint once per this many items it expands.
+constexpr unsigned kExpansionsPerTick = 32;
 
 }  // namespace
 
@@ -131,6 +133,7 @@ void CQtTreeView::ExpandSubtree(const QModelIndex& index)
     } adding(*m_model);
     try {
         std::vector<HTREEITEM> pending{m_model->ItemOf(index)};
+        unsigned expanded = 0;
         while (!pending.empty()) {
             if (m_longWork && m_longWork->IsCancelRequested()) break;
             HTREEITEM item = pending.back();
@@ -145,7 +148,8 @@ void CQtTreeView::ExpandSubtree(const QModelIndex& index)
             for (HTREEITEM child = control->FirstChildOf(item); child; child = control->NextSiblingOf(child))
                 if (control->HasChildren(child)) pending.push_back(child);
             std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
-            if (m_longWork) m_longWork->Tick();
+            // A fill of many items ticks by itself, through the control's inserts.
+            if (m_longWork && ++expanded % kExpansionsPerTick == 0) m_longWork->Tick();
         }
     } catch (const std::bad_alloc&) {
         // What was expanded stays expanded; the rest keeps its placeholders.
