@@ -29,7 +29,7 @@ constexpr const char* kLibrary =
     "<book id='b2'><title>Second</title><note>n</note></book>"
     "</library>";
 
-QModelIndex Row(QTreeView& view, std::initializer_list<int> path)
+QModelIndex Row(QAbstractItemView& view, std::initializer_list<int> path)
 {
     QModelIndex index;
     for (int row : path) index = view.model()->index(row, 0, index);
