@@ -19,11 +19,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
 constexpr const char* kWhyNotUnderAddressSanitizer =
     "AddressSanitizer reserves terabytes of shadow memory and holds freed blocks back, so an address-space "
     "limit would measure its allocator, not the program";

@@ -15,11 +15,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFreedMemoryIsHeldBack = true;
-#else
-constexpr bool kFreedMemoryIsHeldBack = false;
-#endif
+constexpr bool kFreedMemoryIsHeldBack = kUnderAddressSanitizer;
 
 // Nested definitions: level k refers to level k-1 `fanOut` times; the top level stands for
 // fanOut^levels copies of "lol".

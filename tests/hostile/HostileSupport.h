@@ -12,6 +12,14 @@
 #include "support/PrintCapture.h"
 #include "support/TempDir.h"
 
+// True in a build with AddressSanitizer, whose shadow memory and quarantine of freed blocks make
+// limits on memory or address space measure the sanitizer rather than the program.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderAddressSanitizer = true;
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 // Runs `body` in a forked child process and hands back what it returned. The child ends with
 // _exit, so nothing of the parent's tear-down runs twice. Fails the test when the child crashes
 // or exits otherwise; `what` names it in that message.
