@@ -42,29 +42,32 @@ DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM item) const
 BOOL CTreeCtrl::GetItemText(HTREEITEM item, CString& text) const
 {
     text.Empty();
-    const LRESULT length = SendMessageW(m_hWnd, TVM_GETITEMTEXTLENGTHW, 0, reinterpret_cast<LPARAM>(item));
-    // The text field's size is an int that counts the terminating null too.
-    if (length < 0 || length >= std::numeric_limits<int>::max()) return FALSE;
-    const auto size = static_cast<std::size_t>(length) + 1;
+    // Nearly every label fits a buffer on the stack, read with one message; only one that fills
+    // it is asked for its length and read again, once, into a buffer of that size.
+    WCHAR stackBuffer[256];
     TVITEMW fields{};
     fields.mask = TVIF_TEXT;
     fields.hItem = item;
-    fields.cchTextMax = static_cast<int>(size);
-    // Nearly every label fits a buffer on the stack.
-    WCHAR stackBuffer[256];
-    if (size <= std::size(stackBuffer)) {
-        fields.pszText = stackBuffer;
-        if (!SendMessageW(m_hWnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&fields))) return FALSE;
-        text = CString(std::u16string_view(stackBuffer, static_cast<std::size_t>(length)));
+    fields.pszText = stackBuffer;
+    fields.cchTextMax = static_cast<int>(std::size(stackBuffer));
+    stackBuffer[0] = u'\0';
+    if (!SendMessageW(m_hWnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&fields))) return FALSE;
+    const std::size_t shown = std::char_traits<WCHAR>::length(stackBuffer);
+    if (shown + 1 < std::size(stackBuffer)) {
+        text = CString(std::u16string_view(stackBuffer, shown));
         return TRUE;
     }
+    const LRESULT length = SendMessageW(m_hWnd, TVM_GETITEMTEXTLENGTHW, 0, reinterpret_cast<LPARAM>(item));
+    // The text field's size is an int that counts the terminating null too.
+    if (length < 0 || length >= std::numeric_limits<int>::max()) return FALSE;
     std::u16string label;
     try {
-        label.resize(size);
+        label.resize(static_cast<std::size_t>(length) + 1);
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
     fields.pszText = label.data();
+    fields.cchTextMax = static_cast<int>(label.size());
     if (!SendMessageW(m_hWnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&fields))) return FALSE;
     label.resize(static_cast<std::size_t>(length));
     text = CString(std::move(label));

@@ -15,7 +15,8 @@ public:
     BOOL SetItemData(HTREEITEM item, DWORD_PTR data) const;
     // The item's data word; 0 for an item that does not exist.
     DWORD_PTR GetItemData(HTREEITEM item) const;
-    // Reads the item's whole label into `text` with one read of its known length: FALSE, with
+    // Reads the item's whole label into `text`: one message for a short label, and for a longer
+    // one a single further read into a buffer of its known length. FALSE, with
     // `text` empty, for an item that does not exist, a label longer than the control's text field
     // can carry (2^31 - 2 units), or when there is no memory for it.
     BOOL GetItemText(HTREEITEM item, CString& text) const;
