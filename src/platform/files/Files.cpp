@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/files/ErrnoMapping.h"
+#include "platform/files/FileDescriptor.h"
 #include "platform/files/ReadProgress.h"
 #include "platform/win/Unicode.h"
 
@@ -25,7 +26,7 @@ enum class LockKind { None, Read, Write };
 
 // What a HANDLE points at. The share check reads the records of every open handle.
 struct FileRecord {
-    int fd = -1;
+    FileDescriptor fd;
     DWORD access = 0;
     DWORD share = 0;
     dev_t device = 0;
@@ -107,13 +108,13 @@ bool ParentFolderExists(const std::string& path)
     return stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-int OpenRetrying(const char* path, int flags)
+FileDescriptor OpenRetrying(const char* path, int flags)
 {
     int fd;
     do {
         fd = open(path, flags, 0666);
     } while (fd < 0 && errno == EINTR);
-    return fd;
+    return FileDescriptor(fd);
 }
 
 HANDLE Refuse(DWORD code)
@@ -122,18 +123,16 @@ HANDLE Refuse(DWORD code)
     return INVALID_HANDLE_VALUE;
 }
 
-// Undoes an open that was refused after open(2) succeeded. A file that this call created is
-// removed again, but only while the path still names it and nobody has written to it.
-void Abandon(int fd, bool created, const std::string& path, const struct stat& opened)
+// Undoes the creation of a file by an open that was then refused: the file is removed again, but
+// only while the path still names it and nobody has written to it. The descriptor is its owner's
+// to close.
+void RemoveCreatedFile(const FileDescriptor& fd, const std::string& path, const struct stat& opened)
 {
-    if (created) {
-        struct stat now {};
-        struct stat current {};
-        if (lstat(path.c_str(), &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino &&
-            fstat(fd, &current) == 0 && current.st_size == 0)
-            unlink(path.c_str());
-    }
-    close(fd);
+    struct stat now {};
+    struct stat current {};
+    if (lstat(path.c_str(), &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino &&
+        fstat(fd.Get(), &current) == 0 && current.st_size == 0)
+        unlink(path.c_str());
 }
 
 // A lock of another open file description is in the way; any other failure to lock means that
@@ -206,6 +205,110 @@ bool TakeReadLocksAroundOthers(int fd)
 
 }  // namespace
 
+namespace {
+
+int OpenFlags(DWORD access)
+{
+    // Every open starts non-blocking, so that a pipe without a peer or a device that waits does
+    // not hold the open up; FinishBlockingMode decides what stays non-blocking.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if ((access & GENERIC_READ) && (access & GENERIC_WRITE)) flags |= O_RDWR;
+    else if (access & GENERIC_WRITE) flags |= O_WRONLY;
+    else flags |= O_RDONLY;
+    return flags;
+}
+
+// Opens the path as the disposition says, with errno set when nothing opened. Nothing is opened
+// with O_TRUNC or created over an existing file: the file is truncated only once the share rules
+// allow the open. `created` tells whether this open made the file.
+FileDescriptor OpenForDisposition(const std::string& path, int flags, DWORD disposition, bool& created)
+{
+    created = false;
+    if (disposition == CREATE_NEW) {
+        FileDescriptor fd = OpenRetrying(path.c_str(), flags | O_CREAT | O_EXCL);
+        created = static_cast<bool>(fd);
+        return fd;
+    }
+    if (disposition != CREATE_ALWAYS && disposition != OPEN_ALWAYS) return OpenRetrying(path.c_str(), flags);
+    // Open what is there, or create it; another process may create or remove the file in
+    // between, so each way is tried again a few times.
+    FileDescriptor fd;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        fd = OpenRetrying(path.c_str(), flags);
+        if (fd || errno != ENOENT) break;
+        fd = OpenRetrying(path.c_str(), flags | O_CREAT | O_EXCL);
+        if (fd) {
+            created = true;
+            break;
+        }
+        if (errno != EEXIST) break;
+    }
+    return fd;
+}
+
+// The reason for an open(2) that failed with `error`.
+DWORD OpenFailure(const std::string& path, int error)
+{
+    if ((error == ENOENT || error == ENOTDIR) && !ParentFolderExists(path)) return ERROR_PATH_NOT_FOUND;
+    if (error == ENXIO || error == ENODEV) return NoSuchDeviceError(path);
+    return ErrnoToError(error, ERROR_GEN_FAILURE);
+}
+
+// The share check against every handle of this process on the same file: false when one of them
+// refuses the new open, or the new open refuses one of them. `coveredByOwnLock` tells whether a
+// writer of this process already holds the write lock on the file.
+bool SharesWithOpenHandles(const OpenFileTable& table, DWORD access, DWORD shareMode, const struct stat& status,
+                           bool& coveredByOwnLock)
+{
+    coveredByOwnLock = false;
+    for (const FileRecord* held : table.records) {
+        if (held->device != status.st_dev || held->inode != status.st_ino) continue;
+        if (Denies(access, held->share) || Denies(held->access, shareMode)) return false;
+        if (held->lock == LockKind::Write && held->lockHeld) coveredByOwnLock = true;
+    }
+    return true;
+}
+
+// Takes the lock that carries the record's share mode to other processes: false when another
+// process's lock refuses the open.
+bool TakeShareLock(FileRecord& record, int fd, bool coveredByOwnLock)
+{
+    if (record.access & GENERIC_WRITE) record.lock = LockKind::Write;
+    else if (!(record.share & FILE_SHARE_WRITE)) record.lock = LockKind::Read;
+    // Two writers of this process that share with each other cannot both hold a write lock
+    // (locks of separate open file descriptions conflict); the first one's lock covers both.
+    if (record.lock == LockKind::Write && !coveredByOwnLock) {
+        bool refused = false;
+        record.lockHeld = TakeWriteLock(fd, refused);
+        return !refused;
+    }
+    if (record.lock == LockKind::Read) record.lockHeld = TakeReadLocksAroundOthers(fd);
+    return true;
+}
+
+// 0, or the errno of the failed truncation.
+int TruncateToEmpty(int fd)
+{
+    int result;
+    do {
+        result = ftruncate(fd, 0);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
+
+// A regular file opened only to read stays non-blocking: a file on a disk never waits anyway, and
+// one that only looks like a file (/proc/kmsg) then fails a read that would wait for data, perhaps
+// for ever, instead of waiting. Everything else blocks as usual from here on: a pipe's reader
+// waits for its writer to write or to close.
+void FinishBlockingMode(int fd, DWORD access, const struct stat& status)
+{
+    if (S_ISREG(status.st_mode) && !(access & GENERIC_WRITE)) return;
+    const int statusFlags = fcntl(fd, F_GETFL);
+    if (statusFlags >= 0) fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
+}
+
+}  // namespace
+
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE templateFile)
 {
@@ -223,106 +326,37 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBU
         std::lock_guard guard(table.mutex);
         table.records.reserve(table.records.size() + 1);
 
-        int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-        if ((access & GENERIC_READ) && (access & GENERIC_WRITE)) flags |= O_RDWR;
-        else if (access & GENERIC_WRITE) flags |= O_WRONLY;
-        else flags |= O_RDONLY;
-
-        // Nothing is opened with O_TRUNC or created over an existing file: the file is truncated
-        // only once the share rules allow the open.
-        int fd = -1;
         bool created = false;
-        if (disposition == CREATE_NEW) {
-            fd = OpenRetrying(systemPath.c_str(), flags | O_CREAT | O_EXCL);
-            created = fd >= 0;
-        } else if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) {
-            for (int attempt = 0; attempt < 8; ++attempt) {
-                fd = OpenRetrying(systemPath.c_str(), flags);
-                if (fd >= 0 || errno != ENOENT) break;
-                fd = OpenRetrying(systemPath.c_str(), flags | O_CREAT | O_EXCL);
-                if (fd >= 0) {
-                    created = true;
-                    break;
-                }
-                if (errno != EEXIST) break;
-            }
-        } else {
-            fd = OpenRetrying(systemPath.c_str(), flags);
-        }
-        if (fd < 0) {
-            const int error = errno;
-            if ((error == ENOENT || error == ENOTDIR) && !ParentFolderExists(systemPath))
-                return Refuse(ERROR_PATH_NOT_FOUND);
-            if (error == ENXIO || error == ENODEV) return Refuse(NoSuchDeviceError(systemPath));
-            return Refuse(ErrnoToError(error, ERROR_GEN_FAILURE));
-        }
+        FileDescriptor fd = OpenForDisposition(systemPath, OpenFlags(access), disposition, created);
+        if (!fd) return Refuse(OpenFailure(systemPath, errno));
 
         struct stat status {};
-        if (fstat(fd, &status) != 0) {
-            const int error = errno;
-            close(fd);
-            return Refuse(ErrnoToError(error, ERROR_GEN_FAILURE));
-        }
-        if (S_ISDIR(status.st_mode)) {
-            close(fd);
-            return Refuse(ERROR_DIRECTORY);
-        }
+        if (fstat(fd.Get(), &status) != 0) return Refuse(ErrnoToError(errno, ERROR_GEN_FAILURE));
+        if (S_ISDIR(status.st_mode)) return Refuse(ERROR_DIRECTORY);
+        // From here on a refusal removes again a file that this open created.
+        const auto refuseAfterOpen = [&](DWORD code) {
+            if (created) RemoveCreatedFile(fd, systemPath, status);
+            return Refuse(code);
+        };
         const bool truncate = !created && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
-        if (truncate && !(access & GENERIC_WRITE)) {
-            Abandon(fd, created, systemPath, status);
-            return Refuse(ERROR_INVALID_PARAMETER);
-        }
+        if (truncate && !(access & GENERIC_WRITE)) return refuseAfterOpen(ERROR_INVALID_PARAMETER);
 
         bool coveredByOwnLock = false;
-        for (const FileRecord* held : table.records) {
-            if (held->device != status.st_dev || held->inode != status.st_ino) continue;
-            if (Denies(access, held->share) || Denies(held->access, shareMode)) {
-                Abandon(fd, created, systemPath, status);
-                return Refuse(ERROR_SHARING_VIOLATION);
-            }
-            if (held->lock == LockKind::Write && held->lockHeld) coveredByOwnLock = true;
-        }
-
-        record->fd = fd;
+        if (!SharesWithOpenHandles(table, access, shareMode, status, coveredByOwnLock))
+            return refuseAfterOpen(ERROR_SHARING_VIOLATION);
         record->access = access;
         record->share = shareMode;
         record->device = status.st_dev;
         record->inode = status.st_ino;
-        if (access & GENERIC_WRITE) record->lock = LockKind::Write;
-        else if (!(shareMode & FILE_SHARE_WRITE)) record->lock = LockKind::Read;
-        // Two writers of this process that share with each other cannot both hold a write lock
-        // (locks of separate open file descriptions conflict); the first one's lock covers both.
-        if (record->lock == LockKind::Write && !coveredByOwnLock) {
-            bool refused = false;
-            record->lockHeld = TakeWriteLock(fd, refused);
-            if (refused) {
-                Abandon(fd, created, systemPath, status);
-                return Refuse(ERROR_SHARING_VIOLATION);
-            }
-        } else if (record->lock == LockKind::Read) {
-            record->lockHeld = TakeReadLocksAroundOthers(fd);
-        }
+        if (!TakeShareLock(*record, fd.Get(), coveredByOwnLock)) return refuseAfterOpen(ERROR_SHARING_VIOLATION);
 
         if (truncate && S_ISREG(status.st_mode)) {
-            int result;
-            do {
-                result = ftruncate(fd, 0);
-            } while (result != 0 && errno == EINTR);
-            if (result != 0) {
-                const int error = errno;
-                close(fd);
+            if (const int error = TruncateToEmpty(fd.Get()); error != 0)
                 return Refuse(ErrnoToError(error, ERROR_WRITE_FAULT));
-            }
         }
-        // A regular file opened only to read stays non-blocking: a file on a disk never waits
-        // anyway, and one that only looks like a file (/proc/kmsg) then fails a read that would
-        // wait for data, perhaps for ever, instead of waiting. Everything else blocks as usual
-        // from here on: a pipe's reader waits for its writer to write or to close.
-        if (!S_ISREG(status.st_mode) || (access & GENERIC_WRITE)) {
-            const int statusFlags = fcntl(fd, F_GETFL);
-            if (statusFlags >= 0) fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
-        }
+        FinishBlockingMode(fd.Get(), access, status);
 
+        record->fd = std::move(fd);
         table.records.push_back(record.get());
         SetLastError((disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) && !created ? ERROR_ALREADY_EXISTS
                                                                                                : ERROR_SUCCESS);
@@ -349,7 +383,7 @@ BOOL DescriptorFor(HANDLE file, DWORD access, int& fd)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    fd = record->fd;
+    fd = record->fd.Get();
     return TRUE;
 }
 
@@ -443,7 +477,7 @@ BOOL CloseHandle(HANDLE handle)
     std::erase(table.records, record);
     const std::unique_ptr<FileRecord> owned(record);
     // Closing the descriptor releases its lock.
-    const bool closed = close(record->fd) == 0 || errno == EINTR;
+    const bool closed = record->fd.Close();
     const int error = errno;
     if (record->lock == LockKind::Write && record->lockHeld) {
         // Hand the write lock on to a writer of this process that it covered.
@@ -451,7 +485,7 @@ BOOL CloseHandle(HANDLE handle)
             if (other->device != record->device || other->inode != record->inode) continue;
             if (other->lock != LockKind::Write || other->lockHeld) continue;
             bool refused = false;
-            other->lockHeld = TakeWriteLock(other->fd, refused);
+            other->lockHeld = TakeWriteLock(other->fd.Get(), refused);
             if (other->lockHeld) break;
         }
     }
@@ -475,7 +509,7 @@ int DescriptorOf(HANDLE file)
         SetLastError(ERROR_INVALID_HANDLE);
         return -1;
     }
-    return record->fd;
+    return record->fd.Get();
 }
 
 }  // namespace
@@ -602,15 +636,10 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags)
     if (flags & MOVEFILE_WRITE_THROUGH) {
         std::filesystem::path folder = std::filesystem::path(to).parent_path();
         if (folder.empty()) folder = ".";
-        const int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            const int synced = fsync(fd);
-            const int error = errno;
-            close(fd);
-            if (synced != 0 && error != EINVAL) {
-                SetLastError(ErrnoToError(error, ERROR_WRITE_FAULT));
-                return FALSE;
-            }
+        const FileDescriptor fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd && fsync(fd.Get()) != 0 && errno != EINVAL) {
+            SetLastError(ErrnoToError(errno, ERROR_WRITE_FAULT));
+            return FALSE;
         }
     }
     SetLastError(ERROR_SUCCESS);
