@@ -1,5 +1,6 @@
 #include "stream/FileStream.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -38,27 +39,6 @@ bool CFileStream::Open(LPCWSTR path)
         return false;
     }
     return true;
-}
-
-HRESULT CFileStream::QueryInterface(REFIID iid, void** object)
-{
-    if (!object) return E_POINTER;
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IStream)) {
-        *object = static_cast<IStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CFileStream::AddRef() { return InterlockedIncrement(&m_referenceCount); }
-
-ULONG CFileStream::Release()
-{
-    const ULONG count = InterlockedDecrement(&m_referenceCount);
-    if (count == 0) delete this;
-    return count;
 }
 
 HRESULT CFileStream::Read(void* buffer, ULONG size, ULONG* read)

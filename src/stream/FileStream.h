@@ -1,8 +1,7 @@
 // CFileStream: the read-only IStream over one file through which the DOM reads a document.
 #pragma once
 
-#include <atomic>
-
+#include "platform/com/ComObject.h"
 #include "platform/com/Stream.h"
 #include "platform/files/Files.h"
 
@@ -12,11 +11,9 @@ inline constexpr HRESULT kReadWouldWait = static_cast<HRESULT>(0x80070000u | ERR
 // Lives on the heap and starts with one reference, the creator's; it closes its file and
 // deletes itself when Release takes the count to 0. It only reads, front to back: every other
 // operation returns E_FAIL and writes none of its out-parameters.
-class CFileStream final : public IStream {
+class CFileStream final : public ComObject<CFileStream, ComInterfaces<IStream>, IStream> {
 public:
     CFileStream();
-    CFileStream(const CFileStream&) = delete;
-    CFileStream& operator=(const CFileStream&) = delete;
 
     // Opens `path` for reading, letting others read but not write, and keeps whatever handle the
     // open returns; true exactly when the file is open. Only a regular file or a pipe is opened:
@@ -27,11 +24,11 @@ public:
 
     // S_OK and an added reference for IUnknown and IStream; null and E_NOINTERFACE for any other
     // interface (ISequentialStream too); E_POINTER and no change when `object` is null.
-    HRESULT QueryInterface(REFIID iid, void** object) override;
+    using ComObject::QueryInterface;
     // Returns the new count.
-    ULONG AddRef() override;
+    using ComObject::AddRef;
     // Returns the new count; at 0 the file is closed and the stream is gone.
-    ULONG Release() override;
+    using ComObject::Release;
 
     // One read of up to `size` bytes into `buffer` at the file's position: S_OK with 1 byte or
     // more, S_FALSE with none (the end), kReadWouldWait at once when a regular file has no bytes
@@ -70,9 +67,9 @@ public:
 
 private:
     // Only Release destroys a stream.
+    friend ComObject;
     ~CFileStream();
 
     HANDLE m_file = nullptr;
     ULONGLONG m_bytesRead = 0;
-    std::atomic<ULONG> m_referenceCount{1};
 };

@@ -3,30 +3,11 @@
 // stand-in derives from it, supplies Read, and is made with new (one reference, to be adopted).
 #pragma once
 
-#include <atomic>
-
+#include "platform/com/ComObject.h"
 #include "platform/com/Stream.h"
 
-class CStandInStream : public IStream {
+class CStandInStream : public ComObject<CStandInStream, ComInterfaces<IStream, ISequentialStream>, IStream> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object) return E_POINTER;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IStream) || IsEqualGUID(iid, IID_ISequentialStream)) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
-    {
-        const ULONG count = --m_references;
-        if (count == 0) delete this;
-        return count;
-    }
     HRESULT Write(const void*, ULONG, ULONG*) override { return E_FAIL; }
     HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_FAIL; }
     HRESULT SetSize(ULARGE_INTEGER) override { return E_FAIL; }
@@ -39,9 +20,7 @@ public:
     HRESULT Clone(IStream**) override { return E_FAIL; }
 
 protected:
+    friend ComObject;
     CStandInStream() = default;
     virtual ~CStandInStream() = default;
-
-private:
-    std::atomic<ULONG> m_references{1};
 };

@@ -17,50 +17,16 @@ bool IsSafetyInterface(REFIID iid)
 
 CDomDocument* CDomDocument::Create()
 {
-    CDomStore* store = CDomStore::Create();
+    ComPtr<CDomStore> store = AdoptRef(CDomStore::Create());
     if (!store) return nullptr;
-    ComPtr<IXMLDOMParseError> parseError;
-    parseError.Attach(CDomParseError::Create(0, 0, 0, {}));
-    auto* document = parseError ? new (std::nothrow) CDomDocument(store, parseError) : nullptr;
-    if (!document) store->Release();
-    return document;
+    ComPtr<IXMLDOMParseError> parseError = AdoptRef<IXMLDOMParseError>(CDomParseError::Create(0, 0, 0, {}));
+    if (!parseError) return nullptr;
+    return new (std::nothrow) CDomDocument(std::move(store), std::move(parseError));
 }
 
-CDomDocument::CDomDocument(CDomStore* store, ComPtr<IXMLDOMParseError> parseError)
-    : m_store(store), m_parseError(std::move(parseError))
+CDomDocument::CDomDocument(ComPtr<CDomStore> store, ComPtr<IXMLDOMParseError> parseError)
+    : m_store(std::move(store)), m_parseError(std::move(parseError))
 {
-}
-
-CDomDocument::~CDomDocument()
-{
-    m_store->Release();
-}
-
-HRESULT CDomDocument::QueryInterface(REFIID iid, void** object)
-{
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IXMLDOMNode || iid == IID_IXMLDOMDocument) {
-        *object = static_cast<IXMLDOMDocument*>(this);
-    } else if (iid == IID_IObjectSafety) {
-        *object = static_cast<IObjectSafety*>(this);
-    } else {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-ULONG CDomDocument::AddRef()
-{
-    return m_references.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-ULONG CDomDocument::Release()
-{
-    const ULONG count = m_references.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (count == 0) delete this;
-    return count;
 }
 
 HRESULT CDomDocument::get_documentElement(IXMLDOMElement** element)
@@ -69,7 +35,7 @@ HRESULT CDomDocument::get_documentElement(IXMLDOMElement** element)
     *element = nullptr;
     const std::uint32_t index = m_store->DocumentElement();
     if (index == kNoIndex) return S_FALSE;
-    CDomNode* node = CDomNode::Create(m_store, NodeForm::Record, index, nullptr);
+    CDomNode* node = CDomNode::Create(m_store.Get(), NodeForm::Record, index, nullptr);
     if (!node) return E_OUTOFMEMORY;
     *element = node;
     return S_OK;
@@ -78,8 +44,7 @@ HRESULT CDomDocument::get_documentElement(IXMLDOMElement** element)
 HRESULT CDomDocument::get_parseError(IXMLDOMParseError** error)
 {
     if (!error) return E_POINTER;
-    m_parseError->AddRef();
-    *error = m_parseError.Get();
+    *error = ComPtr(m_parseError).Detach();
     return S_OK;
 }
 
@@ -107,24 +72,20 @@ HRESULT CDomDocument::load(VARIANT source, VARIANT_BOOL* isSuccessful)
         return E_INVALIDARG;
     if (!stream) return E_INVALIDARG;
 
-    CDomStore* store = CDomStore::Create();
+    ComPtr<CDomStore> store = AdoptRef(CDomStore::Create());
     if (!store) return E_OUTOFMEMORY;
-    LoadOutcome outcome = BuildDocument(stream.Get(), *store);
+    LoadOutcome outcome = BuildDocument(stream.Get(), *store.Get());
     if (outcome.code != 0) {
-        // A failed load leaves an empty document, not a part of the tree.
-        store->Release();
-        store = CDomStore::Create();
+        // A failed load leaves an empty document, not a part of the tree; the part goes first.
+        store.Reset();
+        store = AdoptRef(CDomStore::Create());
         if (!store) return E_OUTOFMEMORY;
     }
-    ComPtr<IXMLDOMParseError> parseError;
-    parseError.Attach(CDomParseError::Create(outcome.code, outcome.line, outcome.position, std::move(outcome.reason)));
-    if (!parseError) {
-        store->Release();
-        return E_OUTOFMEMORY;
-    }
-    m_store->Release();
-    m_store = store;
-    m_parseError = parseError;
+    ComPtr<IXMLDOMParseError> parseError = AdoptRef<IXMLDOMParseError>(
+        CDomParseError::Create(outcome.code, outcome.line, outcome.position, std::move(outcome.reason)));
+    if (!parseError) return E_OUTOFMEMORY;
+    m_store = std::move(store);
+    m_parseError = std::move(parseError);
     const bool succeeded = outcome.code == 0;
     if (isSuccessful) *isSuccessful = succeeded ? VARIANT_TRUE : VARIANT_FALSE;
     return succeeded ? S_OK : S_FALSE;

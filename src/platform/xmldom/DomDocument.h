@@ -3,19 +3,17 @@
 // the store they came from.
 #pragma once
 
-#include <atomic>
-
+#include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 #include "platform/xmldom/DomNode.h"
 
-class CDomDocument final : public CDomNodeMethods<CDomDocument, IXMLDOMDocument>, public IObjectSafety {
+// Answers IUnknown, IXMLDOMNode, IXMLDOMDocument and IObjectSafety.
+class CDomDocument final
+    : public ComObject<CDomDocument, ComInterfaces<IXMLDOMDocument, IXMLDOMNode, IObjectSafety>,
+                       CDomNodeMethods<CDomDocument, IXMLDOMDocument>, IObjectSafety> {
 public:
     // A new document with one reference and nothing loaded, or null when memory runs out.
     static CDomDocument* Create();
-
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT get_documentElement(IXMLDOMElement** element) override;
     HRESULT get_parseError(IXMLDOMParseError** error) override;
@@ -31,15 +29,15 @@ public:
     HRESULT SetInterfaceSafetyOptions(REFIID iid, DWORD mask, DWORD enabled) override;
 
 private:
+    friend ComObject;
     friend class CDomNodeMethods<CDomDocument, IXMLDOMDocument>;
 
-    CDomDocument(CDomStore* store, ComPtr<IXMLDOMParseError> parseError);
-    ~CDomDocument();
+    CDomDocument(ComPtr<CDomStore> store, ComPtr<IXMLDOMParseError> parseError);
+    ~CDomDocument() = default;
 
-    DomNodeHandle Handle() const { return {m_store, NodeForm::Record, 0, nullptr}; }
+    DomNodeHandle Handle() const { return {m_store.Get(), NodeForm::Record, 0, nullptr}; }
 
-    std::atomic<ULONG> m_references{1};
-    CDomStore* m_store;
+    ComPtr<CDomStore> m_store;
     ComPtr<IXMLDOMParseError> m_parseError;
     VARIANT_BOOL m_async = VARIANT_TRUE;
     DWORD m_safetyOptions = 0;

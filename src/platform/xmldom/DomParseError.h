@@ -2,19 +2,16 @@
 // later loads of the same document.
 #pragma once
 
-#include <atomic>
 #include <string>
 
+#include "platform/com/ComObject.h"
 #include "platform/xmldom/XmlDom.h"
 
-class CDomParseError final : public IXMLDOMParseError {
+// Answers IUnknown and IXMLDOMParseError.
+class CDomParseError final : public ComObject<CDomParseError, ComInterfaces<IXMLDOMParseError>, IXMLDOMParseError> {
 public:
     // A new object with one reference, or null when memory runs out. `reason` is UTF-8.
     static CDomParseError* Create(LONG code, LONG line, LONG position, std::string reason);
-
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT get_errorCode(LONG* code) override;
     HRESULT get_line(LONG* line) override;
@@ -22,13 +19,14 @@ public:
     HRESULT get_reason(BSTR* reason) override;
 
 private:
+    friend ComObject;
+
     CDomParseError(LONG code, LONG line, LONG position, std::string reason)
         : m_code(code), m_line(line), m_position(position), m_reason(std::move(reason))
     {
     }
     ~CDomParseError() = default;
 
-    std::atomic<ULONG> m_references{1};
     LONG m_code;
     LONG m_line;
     LONG m_position;
