@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/win/Unicode.h"
@@ -13,13 +14,6 @@
 #include "stream/FileStream.h"
 
 namespace {
-
-std::string TakeUtf8(BSTR text)
-{
-    std::string copy = Utf16ToUtf8(std::u16string_view(text ? text : u"", SysStringLen(text)));
-    SysFreeString(text);
-    return copy;
-}
 
 int Fail(const char* path, const char* what)
 {
@@ -64,13 +58,13 @@ int main(int argc, char** argv)
         document->get_parseError(error.ReleaseAndGetAddressOf());
         LONG line = 0;
         LONG position = 0;
-        BSTR reason = nullptr;
+        Bstr reason;
         if (error) {
             error->get_line(&line);
             error->get_linepos(&position);
-            error->get_reason(&reason);
+            error->get_reason(reason.ReleaseAndGetAddressOf());
         }
-        std::string text = TakeUtf8(reason);
+        std::string text = Utf16ToUtf8(reason.View());
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         for (char& c : text) if (c == '\n' || c == '\r') c = ' ';
         std::fprintf(stderr, "%s: line %ld, position %ld: %s\n", path, static_cast<long>(line),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../tests/platform/xmldom/DomTestSupport.h"
+#include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/xmldom/DomStore.h"
 
@@ -17,10 +18,11 @@ namespace {
 constexpr int kLargestWalk = 20000;
 
 // Every text the component hands out is well-formed UTF-16: a surrogate only in a pair.
-void CheckText(BSTR text)
+void CheckText(const Bstr& owned)
 {
-    const UINT length = SysStringLen(text);
-    for (UINT i = 0; i < length; ++i) {
+    const std::u16string_view text = owned.View();
+    const std::size_t length = text.size();
+    for (std::size_t i = 0; i < length; ++i) {
         const char16_t unit = text[i];
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             if (i + 1 == length || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) __builtin_trap();
@@ -29,19 +31,15 @@ void CheckText(BSTR text)
             __builtin_trap();
         }
     }
-    SysFreeString(text);
 }
 
 void Touch(IXMLDOMNode* node)
 {
-    BSTR text = nullptr;
-    node->get_nodeName(&text);
+    Bstr text;
+    node->get_nodeName(text.ReleaseAndGetAddressOf());
     CheckText(text);
-    text = nullptr;
-    node->get_nodeTypeString(&text);
-    SysFreeString(text);
-    text = nullptr;
-    node->get_text(&text);
+    node->get_nodeTypeString(text.ReleaseAndGetAddressOf());
+    node->get_text(text.ReleaseAndGetAddressOf());
     CheckText(text);
     VARIANT_BOOL hasChildren = VARIANT_FALSE;
     node->hasChildNodes(&hasChildren);

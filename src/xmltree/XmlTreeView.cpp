@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/files/Files.h"
@@ -27,25 +28,13 @@ constexpr int kNodeImageWidth = 16;
 constexpr int kNodeImageGrowth = 4;
 constexpr COLORREF kNodeImageMask = 0x00FFFFFF;
 
-// Takes a text the DOM returned: copies it and frees the original.
-CString TakeText(BSTR text)
-{
-    CString copy(text, static_cast<int>(SysStringLen(text)));
-    SysFreeString(text);
-    return copy;
-}
-
-bool IsKind(BSTR kind, std::u16string_view name)
-{
-    return std::u16string_view(kind ? kind : u"", SysStringLen(kind)) == name;
-}
 
 // The streams of every load stay open for the run, so that no one can write a file while it is
 // shown; they are kept here rather than lost. The list is never destroyed, so it still holds
 // them while the process exits (a list destroyed at exit would leave them unreachable).
-std::vector<CFileStream*>& HeldStreams()
+std::vector<ComPtr<CFileStream>>& HeldStreams()
 {
-    static auto* streams = new std::vector<CFileStream*>;
+    static auto* streams = new std::vector<ComPtr<CFileStream>>;
     return *streams;
 }
 
@@ -76,7 +65,7 @@ BOOL CXmlTreeView::LoadXmlFile(const CString& path)
 
     document->put_async(VARIANT_FALSE);
 
-    auto* stream = new (std::nothrow) CFileStream;
+    ComPtr<CFileStream> stream = AdoptRef(new (std::nothrow) CFileStream);
     if (!stream) return FALSE;
     HeldStreams().push_back(stream);
     stream->Open(path);
@@ -84,7 +73,7 @@ BOOL CXmlTreeView::LoadXmlFile(const CString& path)
     VARIANT source;
     VariantInit(&source);
     source.vt = VT_UNKNOWN;
-    source.punkVal = stream;
+    source.punkVal = stream.Get();
     VARIANT_BOOL isSuccessful = VARIANT_FALSE;
     if (FAILED(document->load(source, &isSuccessful))) return FALSE;
 
@@ -94,10 +83,10 @@ BOOL CXmlTreeView::LoadXmlFile(const CString& path)
             MessageBox(u"Empty document!", kErrorCaption, kMessageBoxType);
             return FALSE;
         }
-        BSTR name = nullptr;
+        Bstr name;
         m_fillFailure = S_OK;
-        if (FAILED(element->get_nodeName(&name))) NoteFillFailure(E_OUTOFMEMORY);
-        const CString label = TakeText(name);
+        if (FAILED(element->get_nodeName(name.ReleaseAndGetAddressOf()))) NoteFillFailure(E_OUTOFMEMORY);
+        const CString label(name.View());
         HTREEITEM root = InsertNodeItem(element.Get(), label, kDocumentElementImage, kDocumentElementImage, TVI_ROOT,
                                         TVI_LAST);
         if (!root) {
@@ -107,7 +96,7 @@ BOOL CXmlTreeView::LoadXmlFile(const CString& path)
         }
         SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
         SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(root));
-        m_documentStream = ComPtr<CFileStream>(stream);
+        m_documentStream = stream;
         // The root's own item may have gone wrong where no fill reports it (its label, its placeholder).
         if (FAILED(m_fillFailure)) ReportIncompleteFill(root);
         return TRUE;
@@ -118,17 +107,16 @@ BOOL CXmlTreeView::LoadXmlFile(const CString& path)
     LONG code = 0;
     LONG line = 0;
     LONG position = 0;
-    BSTR reason = nullptr;
+    Bstr reason;
     if (error) {
         error->get_errorCode(&code);
         error->get_line(&line);
         error->get_linepos(&position);
-        error->get_reason(&reason);
+        error->get_reason(reason.ReleaseAndGetAddressOf());
     }
     CString message;
-    message.Format(u"Error 0x%.8X on line %d, position %d\r\nReason: %s", code, line, position, reason);
+    message.Format(u"Error 0x%.8X on line %d, position %d\r\nReason: %s", code, line, position, reason.Get());
     MessageBox(message, kErrorCaption, kMessageBoxType);
-    SysFreeString(reason);
     return FALSE;
 }
 
@@ -154,7 +142,7 @@ FileHold CXmlTreeView::FindHeldFile(const CString& path) const
     CloseHandle(file);
     if (!known) return FileHold::NotHeld;
     if (m_documentStream && m_documentStream->IsFile(identity)) return FileHold::ShownDocument;
-    for (const CFileStream* stream : HeldStreams())
+    for (const ComPtr<CFileStream>& stream : HeldStreams())
         if (stream->IsFile(identity)) return FileHold::OtherLoad;
     return FileHold::NotHeld;
 }
@@ -209,26 +197,27 @@ BOOL CXmlTreeView::InsertSiblingItems(IXMLDOMNode* node, HTREEITEM parent)
 {
     ComPtr<IXMLDOMNode> current(node);
     while (current) {
-        BSTR kind = nullptr;
-        if (const HRESULT status = current->get_nodeTypeString(&kind); FAILED(status)) NoteFillFailure(status);
-        BSTR label = nullptr;
+        Bstr kind;
+        if (const HRESULT status = current->get_nodeTypeString(kind.ReleaseAndGetAddressOf()); FAILED(status))
+            NoteFillFailure(status);
+        Bstr label;
         HRESULT labelStatus = S_OK;
-        if (IsKind(kind, u"element")) {
-            labelStatus = current->get_nodeName(&label);
-            HTREEITEM item = InsertNodeItem(current.Get(), TakeText(label), kElementImage, kElementImage, parent, TVI_LAST);
+        if (kind.View() == u"element") {
+            labelStatus = current->get_nodeName(label.ReleaseAndGetAddressOf());
+            HTREEITEM item =
+                InsertNodeItem(current.Get(), CString(label.View()), kElementImage, kElementImage, parent, TVI_LAST);
             InsertAttributeItems(current.Get(), item);
-        } else if (IsKind(kind, u"text")) {
-            labelStatus = current->get_text(&label);
-            InsertNodeItem(current.Get(), TakeText(label), kTextImage, kTextImage, parent, TVI_LAST);
-        } else if (IsKind(kind, u"comment")) {
-            labelStatus = current->get_nodeName(&label);
-            InsertNodeItem(current.Get(), TakeText(label), kCommentImage, kCommentImage, parent, TVI_LAST);
+        } else if (kind.View() == u"text") {
+            labelStatus = current->get_text(label.ReleaseAndGetAddressOf());
+            InsertNodeItem(current.Get(), CString(label.View()), kTextImage, kTextImage, parent, TVI_LAST);
+        } else if (kind.View() == u"comment") {
+            labelStatus = current->get_nodeName(label.ReleaseAndGetAddressOf());
+            InsertNodeItem(current.Get(), CString(label.View()), kCommentImage, kCommentImage, parent, TVI_LAST);
         } else {
-            labelStatus = current->get_nodeName(&label);
-            InsertNodeItem(current.Get(), TakeText(label), kOtherNodeImage, kOtherNodeImage, parent, TVI_LAST);
+            labelStatus = current->get_nodeName(label.ReleaseAndGetAddressOf());
+            InsertNodeItem(current.Get(), CString(label.View()), kOtherNodeImage, kOtherNodeImage, parent, TVI_LAST);
         }
         if (FAILED(labelStatus)) NoteFillFailure(labelStatus);
-        SysFreeString(kind);
 
         ComPtr<IXMLDOMNode> next;
         if (const HRESULT status = current->get_nextSibling(next.ReleaseAndGetAddressOf()); FAILED(status)) {
@@ -257,9 +246,10 @@ BOOL CXmlTreeView::InsertAttributeItems(IXMLDOMNode* element, HTREEITEM elementI
         if (const HRESULT status = attributes->get_item(index, attribute.ReleaseAndGetAddressOf()); FAILED(status))
             NoteFillFailure(status);
         if (!attribute) continue;
-        BSTR name = nullptr;
-        if (const HRESULT status = attribute->get_nodeName(&name); FAILED(status)) NoteFillFailure(status);
-        InsertNodeItem(attribute.Get(), TakeText(name), kAttributeImage, kAttributeImage, elementItem, TVI_LAST);
+        Bstr name;
+        if (const HRESULT status = attribute->get_nodeName(name.ReleaseAndGetAddressOf()); FAILED(status))
+            NoteFillFailure(status);
+        InsertNodeItem(attribute.Get(), CString(name.View()), kAttributeImage, kAttributeImage, elementItem, TVI_LAST);
     }
     return TRUE;
 }

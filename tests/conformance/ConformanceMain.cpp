@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FileReadStream.h"
+#include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/win/Unicode.h"
 #include "platform/xmldom/DomDocument.h"
@@ -174,15 +175,14 @@ Outcome LoadThroughDom(const std::string& path)
     if (!outcome.loaded) {
         ComPtr<IXMLDOMParseError> error;
         document->get_parseError(error.ReleaseAndGetAddressOf());
-        BSTR reason = nullptr;
+        Bstr reason;
         LONG line = 0;
         LONG position = 0;
-        error->get_reason(&reason);
+        error->get_reason(reason.ReleaseAndGetAddressOf());
         error->get_line(&line);
         error->get_linepos(&position);
         outcome.reason = std::to_string(line) + ":" + std::to_string(position) + " " +
-                         Utf16ToUtf8(std::u16string_view(reason ? reason : u"", SysStringLen(reason)));
-        SysFreeString(reason);
+                         Utf16ToUtf8(reason.View());
     }
     return outcome;
 }

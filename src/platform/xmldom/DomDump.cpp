@@ -3,17 +3,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/win/Unicode.h"
 
 namespace {
-
-std::string TakeText(BSTR text)
-{
-    std::string result = Utf16ToUtf8(std::u16string_view(text ? text : u"", SysStringLen(text)));
-    SysFreeString(text);
-    return result;
-}
 
 void AppendEscaped(std::string& out, const std::string& text)
 {
@@ -35,20 +29,19 @@ void AppendEscaped(std::string& out, const std::string& text)
 void AppendLine(std::string& out, IXMLDOMNode* node, std::size_t depth)
 {
     out.append(depth * 2, ' ');
-    BSTR kind = nullptr;
-    BSTR name = nullptr;
-    node->get_nodeTypeString(&kind);
-    node->get_nodeName(&name);
-    const std::string kindText = TakeText(kind);
-    out += kindText;
+    Bstr kind;
+    Bstr name;
+    node->get_nodeTypeString(kind.ReleaseAndGetAddressOf());
+    node->get_nodeName(name.ReleaseAndGetAddressOf());
+    AppendUtf16AsUtf8(kind.View(), out);
     out += ' ';
-    out += TakeText(name);
-    if (kindText == "text" || kindText == "cdatasection" || kindText == "comment" ||
-        kindText == "processinginstruction") {
-        BSTR text = nullptr;
-        node->get_text(&text);
+    AppendUtf16AsUtf8(name.View(), out);
+    if (kind.View() == u"text" || kind.View() == u"cdatasection" || kind.View() == u"comment" ||
+        kind.View() == u"processinginstruction") {
+        Bstr text;
+        node->get_text(text.ReleaseAndGetAddressOf());
         out += " \"";
-        AppendEscaped(out, TakeText(text));
+        AppendEscaped(out, Utf16ToUtf8(text.View()));
         out += '"';
     }
     out += '\n';

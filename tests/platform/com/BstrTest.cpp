@@ -31,6 +31,30 @@ TEST(Bstr, FromUtf8KeepsCharactersOutsideTheBasicPlane)
     SysFreeString(text);
 }
 
+// The owner frees each text once: a leak or a second free shows in the sanitized build.
+TEST(Bstr, OwnerFreesWhatItHoldsOnceAndHandsItOnWhenMoved)
+{
+    Bstr text;
+    EXPECT_EQ(text.Get(), nullptr);
+    EXPECT_EQ(text.View(), u"");
+    *text.ReleaseAndGetAddressOf() = SysAllocString(u"first");
+    *text.ReleaseAndGetAddressOf() = SysAllocString(u"second");
+    EXPECT_EQ(text.View(), u"second");
+
+    Bstr moved = std::move(text);
+    EXPECT_EQ(text.Get(), nullptr);
+    EXPECT_EQ(moved.View(), u"second");
+    moved = std::move(moved);
+    EXPECT_EQ(moved.View(), u"second") << "moving onto itself keeps the text";
+
+    const WCHAR withNul[] = {u'a', u'\0', u'b'};
+    Bstr counted(SysAllocStringLen(withNul, 3));
+    EXPECT_EQ(counted.View(), std::u16string_view(withNul, 3)) << "the length is the counted one";
+    BSTR detached = counted.Detach();
+    EXPECT_EQ(counted.Get(), nullptr);
+    SysFreeString(detached);
+}
+
 struct Utf8Case {
     const char* name;
     std::string utf8;

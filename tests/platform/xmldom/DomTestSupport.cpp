@@ -1,5 +1,6 @@
 #include "DomTestSupport.h"
 
+#include "platform/com/Bstr.h"
 #include "platform/win/Unicode.h"
 #include "platform/xmldom/DomDocument.h"
 #include "platform/xmldom/DomDump.h"
@@ -20,9 +21,9 @@ LoadResult LoadFrom(IUnknown* stream)
     error->get_errorCode(&result.code);
     error->get_line(&result.line);
     error->get_linepos(&result.position);
-    BSTR reason = nullptr;
-    error->get_reason(&reason);
-    result.reason = Take(reason);
+    Bstr reason;
+    error->get_reason(reason.ReleaseAndGetAddressOf());
+    result.reason = Utf16ToUtf8(reason.View());
     return result;
 }
 
@@ -39,32 +40,25 @@ std::string DumpXml(const std::string& bytes, ULONG chunk)
     return DumpDomTree(result.document.Get());
 }
 
-std::string Take(BSTR text)
-{
-    std::string result = Utf16ToUtf8(std::u16string_view(text ? text : u"", SysStringLen(text)));
-    SysFreeString(text);
-    return result;
-}
-
 std::string NameOf(IXMLDOMNode* node)
 {
-    BSTR text = nullptr;
-    node->get_nodeName(&text);
-    return Take(text);
+    Bstr text;
+    node->get_nodeName(text.ReleaseAndGetAddressOf());
+    return Utf16ToUtf8(text.View());
 }
 
 std::string KindOf(IXMLDOMNode* node)
 {
-    BSTR text = nullptr;
-    node->get_nodeTypeString(&text);
-    return Take(text);
+    Bstr text;
+    node->get_nodeTypeString(text.ReleaseAndGetAddressOf());
+    return Utf16ToUtf8(text.View());
 }
 
 std::string TextOf(IXMLDOMNode* node)
 {
-    BSTR text = nullptr;
-    node->get_text(&text);
-    return Take(text);
+    Bstr text;
+    node->get_text(text.ReleaseAndGetAddressOf());
+    return Utf16ToUtf8(text.View());
 }
 
 ComPtr<IXMLDOMNode> FirstChild(IXMLDOMNode* node)

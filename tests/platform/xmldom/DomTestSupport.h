@@ -23,8 +23,6 @@ LoadResult LoadXml(const std::string& bytes, ULONG chunk = 0xFFFFFFFFu);
 LoadResult LoadFrom(IUnknown* stream);
 // The whole dump of the document (see DomDump.h); "load failed: <reason>" when it did not load.
 std::string DumpXml(const std::string& bytes, ULONG chunk = 0xFFFFFFFFu);
-// The text of a BSTR as UTF-8; frees it.
-std::string Take(BSTR text);
 // A node's name, kind and text.
 std::string NameOf(IXMLDOMNode* node);
 std::string KindOf(IXMLDOMNode* node);
