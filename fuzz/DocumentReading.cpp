@@ -1,7 +1,8 @@
 #include "DocumentReading.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "platform/win/EscapedText.h"
 
 namespace {
 
@@ -18,22 +19,16 @@ bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 bool IsAllWhiteSpace(std::string_view text) { return std::all_of(text.begin(), text.end(), IsWhiteSpace); }
 
+// The text in quotes, escaped as the print mode escapes a label, and the quote too.
 void AppendQuoted(std::string& out, std::string_view text)
 {
     out += '"';
-    for (unsigned char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '"') out += "\\\"";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c < 0x20 || c == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof(escape), "\\x%02X", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
+    for (std::size_t start = 0;;) {
+        const std::size_t quote = text.find('"', start);
+        AppendEscapedText(text.substr(start, quote == std::string_view::npos ? quote : quote - start), out);
+        if (quote == std::string_view::npos) break;
+        out += "\\\"";
+        start = quote + 1;
     }
     out += '"';
 }

@@ -1,6 +1,6 @@
 #include "app/TreePrinter.h"
 
-#include "platform/win/Unicode.h"
+#include "platform/win/EscapedText.h"
 
 namespace {
 
@@ -14,30 +14,7 @@ CTreePrinter::CTreePrinter(const CTreeCtrl& tree, int maxDepth, std::FILE* out, 
     m_buffer.reserve(kFlushSize + 4096);
 }
 
-void CTreePrinter::AppendEscapedLabel(std::u16string_view label, std::string& out)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < label.size(); ++i) {
-        const char16_t code = label[i];
-        if (code >= 0x20 && code != 0x7F && code != u'\\') continue;
-        // Everything up to here goes as it stands; lone surrogates become U+FFFD, which UTF-8 can carry.
-        AppendUtf16AsUtf8(label.substr(runStart, i - runStart), out);
-        runStart = i + 1;
-        switch (code) {
-        case u'\\': out += "\\\\"; break;
-        case u'\n': out += "\\n"; break;
-        case u'\r': out += "\\r"; break;
-        case u'\t': out += "\\t"; break;
-        default:
-            out += "\\x";
-            out.push_back(kHex[code >> 4]);
-            out.push_back(kHex[code & 0xF]);
-            break;
-        }
-    }
-    AppendUtf16AsUtf8(label.substr(runStart), out);
-}
+void CTreePrinter::AppendEscapedLabel(std::u16string_view label, std::string& out) { AppendEscapedText(label, out); }
 
 bool CTreePrinter::WriteLine(HTREEITEM item, int depth)
 {
@@ -48,7 +25,7 @@ bool CTreePrinter::WriteLine(HTREEITEM item, int depth)
     m_buffer.append(static_cast<std::size_t>(depth) * 2, ' ');
     m_buffer += std::to_string(image);
     m_buffer.push_back(' ');
-    AppendEscapedLabel(m_label.View(), m_buffer);
+    AppendEscapedText(m_label.View(), m_buffer);
     m_buffer.push_back('\n');
     if (m_buffer.size() >= kFlushSize) Flush();
     return true;

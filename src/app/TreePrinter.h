@@ -25,7 +25,7 @@ public:
     // Writes `root` and everything below it, each line whole, and tells how it went.
     Outcome PrintAndConsume(HTREEITEM root);
 
-    // The label as it is written: UTF-8 with control characters escaped.
+    // The label as it is written: UTF-8 with control characters escaped (AppendEscapedText).
     static void AppendEscapedLabel(std::u16string_view label, std::string& out);
 
 private:

@@ -1,8 +1,7 @@
 #include "support/TreeDump.h"
 
-#include "platform/win/Unicode.h"
+#include "platform/win/EscapedText.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -33,37 +32,6 @@ std::u16string LabelOf(HWND tree, HTREEITEM item, int& image, LPARAM& data)
     }
 }
 
-void AppendEscaped(std::string& out, const std::u16string& label)
-{
-    std::u16string plain;
-    auto flush = [&] {
-        out += Utf16ToUtf8(plain);
-        plain.clear();
-    };
-    for (char16_t c : label) {
-        const char* escape = nullptr;
-        switch (c) {
-        case u'\\': escape = "\\\\"; break;
-        case u'\n': escape = "\\n"; break;
-        case u'\r': escape = "\\r"; break;
-        case u'\t': escape = "\\t"; break;
-        default: break;
-        }
-        if (escape) {
-            flush();
-            out += escape;
-        } else if (c < 0x20 || c == 0x7F) {
-            flush();
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
-            out += hex;
-        } else {
-            plain += c;
-        }
-    }
-    flush();
-}
-
 void AppendLine(std::string& out, HWND tree, HTREEITEM item, int depth)
 {
     int image = 0;
@@ -73,7 +41,7 @@ void AppendLine(std::string& out, HWND tree, HTREEITEM item, int depth)
     out += std::to_string(image);
     if (!label.empty()) {
         out += ' ';
-        AppendEscaped(out, label);
+        AppendEscapedText(label, out);
     }
     if (data == 0) out += " <placeholder>";
     out += '\n';

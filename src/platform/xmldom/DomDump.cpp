@@ -1,30 +1,13 @@
 #include "platform/xmldom/DomDump.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
+#include "platform/win/EscapedText.h"
 #include "platform/win/Unicode.h"
 
 namespace {
-
-void AppendEscaped(std::string& out, const std::string& text)
-{
-    for (unsigned char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c < 0x20 || c == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof(escape), "\\x%02X", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-}
 
 void AppendLine(std::string& out, IXMLDOMNode* node, std::size_t depth)
 {
@@ -41,7 +24,7 @@ void AppendLine(std::string& out, IXMLDOMNode* node, std::size_t depth)
         Bstr text;
         node->get_text(text.ReleaseAndGetAddressOf());
         out += " \"";
-        AppendEscaped(out, Utf16ToUtf8(text.View()));
+        AppendEscapedText(text.View(), out);
         out += '"';
     }
     out += '\n';
