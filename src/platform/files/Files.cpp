@@ -203,10 +203,6 @@ bool TakeReadLocksAroundOthers(int fd)
     return held;
 }
 
-}  // namespace
-
-namespace {
-
 int OpenFlags(DWORD access)
 {
     // Every open starts non-blocking, so that a pipe without a peer or a device that waits does
