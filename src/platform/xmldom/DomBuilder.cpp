@@ -180,7 +180,7 @@ int CDomBuilder::OnUnknownEncoding(const XML_Char* name, XML_Encoding* info)
         m_encodingMismatch = true;
         return XML_STATUS_ERROR;
     }
-    if (m_bytesParsed != 0) {
+    if (m_input.Offset() != 0) {
         m_unknownEncoding = name;
         m_encodingRefusal = "it is read only when the XML declaration ends within the first " +
                             std::to_string(kReadChunk / 1024) + " KiB of the document";
@@ -194,93 +194,53 @@ int CDomBuilder::OnUnknownEncoding(const XML_Char* name, XML_Encoding* info)
 // bytes show, an 8-bit one only outside it.
 bool CDomBuilder::FitsTheBytes(std::string_view native) const
 {
-    if (native == "UTF-16LE") return m_utf16 && !m_bigEndian;
-    if (native == "UTF-16BE") return m_utf16 && m_bigEndian;
-    if (native == "UTF-16") return m_utf16;
-    return !m_utf16;
+    const bool utf16 = m_input.Utf16();
+    if (native == "UTF-16LE") return utf16 && !m_input.BigEndian();
+    if (native == "UTF-16BE") return utf16 && m_input.BigEndian();
+    if (native == "UTF-16") return utf16;
+    return !utf16;
 }
 
 // A parser of its own reads the document again from the start, with the set given, so that the
 // XML declaration's is not used; the bytes that the first one was given come first.
-bool CDomBuilder::ReadAgain(std::string replay, bool sourceEnded)
+bool CDomBuilder::ReadAgain(std::string_view handed)
 {
     const EncodingReading reading = std::move(*m_encodingReading);
     m_encodingReading.reset();
     const bool transcoded = reading.kind == EncodingReading::Kind::Transcoded;
     const bool restarted =
-        m_input.Restart(std::move(replay), sourceEnded, transcoded ? reading.name.c_str() : nullptr,
-                        transcoded && !reading.superset.empty() ? reading.superset.c_str() : nullptr);
+        m_input.ReadAgain(handed, transcoded ? reading.name.c_str() : nullptr,
+                          transcoded && !reading.superset.empty() ? reading.superset.c_str() : nullptr);
     if (!restarted || !CreateParser(transcoded ? "UTF-8" : reading.name.c_str())) {
         FailAt(XmlParseError::kOutOfMemory, kOutOfMemoryReason, 1, 1);
         return false;
     }
-    m_bytesRead = 0;
-    m_bytesParsed = 0;
     return true;
 }
 
 bool CDomBuilder::ParseStream(ISequentialStream* stream)
 {
     m_input.Attach(stream);
-    // A CR that ends a chunk is held back for the next one: the parser counts a CR and an LF
-    // split between two buffers as two line breaks after the document element.
-    char held[4];
-    std::size_t heldCount = 0;
     // The parser scans a token that is still open at the end of a buffer again from its start
     // with the next one, so one name or text of many chunks would cost time quadratic in its
     // length. Each buffer therefore brings at least as many new bytes as are pending, which
     // keeps the scanning linear.
     std::size_t wanted = kReadChunk;
     for (;;) {
-        auto* buffer = static_cast<char*>(XML_GetBuffer(m_parser, static_cast<int>(wanted + heldCount)));
+        auto* buffer = static_cast<char*>(XML_GetBuffer(m_parser, static_cast<int>(wanted + m_input.Held())));
         if (!buffer) {
             FailFromParser();
             return false;
         }
-        std::memcpy(buffer, held, heldCount);
-        std::size_t filled = 0;
+        std::size_t length = 0;
         bool last = false;
-        while (filled < wanted && !last) {
-            const ULONG asked = static_cast<ULONG>(std::min<std::size_t>(kReadChunk, wanted - filled));
-            char* into = buffer + heldCount + filled;
-            ULONG read = 0;
-            const HRESULT result = m_input.Read(into, asked, &read);
-            if (FAILED(result)) {
-                FailUnreadable(result);
-                return false;
-            }
-            if (read > asked) read = asked;
-            last = result == S_FALSE || read == 0;
-            if (read > 0) m_sawBytes = true;
-            m_bytesRead += read;
-            if (m_head.size() < 4) {
-                m_head.append(into, std::min<std::size_t>(read, 4 - m_head.size()));
-                NoteEncodingForm();
-            }
-            filled += read;
-        }
-        std::size_t length = heldCount + filled;
-        const std::size_t awaitingPartner = m_utf16 ? MarkUnpairedSurrogates(buffer, length, m_bytesParsed, last) : 0;
-        heldCount = 0;
-        if (!last) {
-            const auto* end = reinterpret_cast<const unsigned char*>(buffer + length);
-            if (awaitingPartner > 0) {
-                heldCount = awaitingPartner;
-            } else if (!m_utf16 && length >= 1 && end[-1] == '\r') {
-                heldCount = 1;
-            } else if (m_utf16 && length >= 2 && m_bytesRead % 2 == 0 &&
-                       (m_bigEndian ? end[-2] == 0 && end[-1] == '\r' : end[-2] == '\r' && end[-1] == 0)) {
-                heldCount = 2;
-            }
-            length -= heldCount;
-            std::memcpy(held, buffer + length, heldCount);
+        if (const HRESULT result = m_input.Fill(buffer, wanted, length, last); FAILED(result)) {
+            FailUnreadable(result);
+            return false;
         }
         if (XML_ParseBuffer(m_parser, static_cast<int>(length), last) == XML_STATUS_ERROR) {
             if (m_encodingReading && !m_failed) {
-                std::string replay(buffer, length);
-                replay.append(held, heldCount);
-                if (!ReadAgain(std::move(replay), last)) return false;
-                heldCount = 0;
+                if (!ReadAgain(std::string_view(buffer, length))) return false;
                 wanted = kReadChunk;
                 continue;
             }
@@ -289,15 +249,14 @@ bool CDomBuilder::ParseStream(ISequentialStream* stream)
         }
         if (m_failed) return false;
         if (last) return true;
-        m_bytesParsed += length;
         if (m_store.DocumentElement() != kNoIndex && m_frames.size() == 1) {
             wanted = kLargestEpilog;
             continue;
         }
         const XML_Index scanned = XML_GetCurrentByteIndex(m_parser);
-        const std::uint64_t pending = scanned >= 0 && static_cast<std::uint64_t>(scanned) <= m_bytesParsed
-                                          ? m_bytesParsed - static_cast<std::uint64_t>(scanned)
-                                          : 0;
+        const std::uint64_t handed = m_input.Handed();
+        const std::uint64_t pending =
+            scanned >= 0 && static_cast<std::uint64_t>(scanned) <= handed ? handed - static_cast<std::uint64_t>(scanned) : 0;
         wanted = static_cast<std::size_t>(std::clamp<std::uint64_t>((pending + kReadChunk - 1) / kReadChunk * kReadChunk,
                                                                     kReadChunk, kLargestBuffer));
     }
@@ -308,32 +267,6 @@ void CDomBuilder::FailUnreadable(HRESULT result)
     char text[96];
     std::snprintf(text, sizeof(text), "The file could not be read (error 0x%.8X).", static_cast<unsigned>(result));
     Fail(XmlParseError::kUnreadableStream, text);
-}
-
-// The parser takes a UTF-16 high surrogate followed by any unit for a pair. A high surrogate
-// without its low one is replaced by U+FFFF, which the parser refuses wherever it stands, so
-// the error is reported at that character's own line and position. `offset` is where `data`
-// starts in the stream, which tells where its units start. Returns how many bytes at the end
-// must wait for the next buffer: a high surrogate whose partner has not come yet (0 when `last`).
-std::size_t CDomBuilder::MarkUnpairedSurrogates(char* data, std::size_t length, std::uint64_t offset, bool last) const
-{
-    auto* bytes = reinterpret_cast<unsigned char*>(data);
-    const auto unit = [&](std::size_t at) {
-        return m_bigEndian ? static_cast<unsigned>(bytes[at] << 8 | bytes[at + 1])
-                           : static_cast<unsigned>(bytes[at + 1] << 8 | bytes[at]);
-    };
-    for (std::size_t at = offset % 2; at + 2 <= length; at += 2) {
-        const unsigned value = unit(at);
-        if (value < 0xD800 || value > 0xDBFF) continue;
-        if (at + 4 > length) return last ? 0 : length - at;
-        const unsigned next = unit(at + 2);
-        if (next >= 0xDC00 && next <= 0xDFFF) {
-            at += 2;
-            continue;
-        }
-        bytes[at] = bytes[at + 1] = 0xFF;
-    }
-    return 0;
 }
 
 std::uint32_t CDomBuilder::InternParserName(std::string_view raw)
@@ -397,7 +330,7 @@ inline bool CDomBuilder::AppendText(std::string_view text, std::uint32_t& offset
 bool CDomBuilder::Expand(std::uint64_t bytes, const char* reason)
 {
     m_expansion += bytes;
-    if (m_expansion <= kExpansionAllowance + static_cast<std::uint64_t>(kLargestAmplification) * m_bytesRead) return true;
+    if (m_expansion <= kExpansionAllowance + static_cast<std::uint64_t>(kLargestAmplification) * m_input.BytesRead()) return true;
     Fail(XmlParseError::kAmplificationLimit, reason);
     return false;
 }
@@ -564,7 +497,7 @@ void CDomBuilder::OnStartNamespace(const XML_Char* prefix, const XML_Char* uri)
 // pass (the mark wins); 4.3.3 makes it an error.
 void CDomBuilder::OnEncodingDeclaration(const XML_Char* encoding)
 {
-    if (!encoding || !m_byteOrderMark || m_utf16) return;
+    if (!encoding || !m_input.ByteOrderMark() || m_input.Utf16()) return;
     const char* native = NativeEncodingOf(encoding);
     std::string name = native ? native : encoding;
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

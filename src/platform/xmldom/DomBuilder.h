@@ -23,7 +23,7 @@
 #include "platform/xmldom/DomStore.h"
 #include "platform/xmldom/EntityText.h"
 #include "platform/xmldom/ParseErrorCodes.h"
-#include "platform/xmldom/TranscodingReader.h"
+#include "platform/xmldom/PreparedInput.h"
 #include "platform/xmldom/UnknownEncoding.h"
 
 struct LoadOutcome {
@@ -33,13 +33,11 @@ struct LoadOutcome {
     std::string reason;  // UTF-8; empty on success
 };
 
-// Reads `stream` with Read alone, in chunks of kReadChunk bytes, until it reports the end, and
+// Reads `stream` with Read alone, in chunks of kReadChunk bytes (PreparedInput.h), until it reports the end, and
 // fills `store` (a fresh one). On failure the store holds whatever was built and is to be dropped.
 // The parse runs on a thread of its own with a large stack (see ExpansionStack.h) while the reads
 // stay on the calling thread (see ReadRelay.h); returns when both are done. Throws nothing.
 LoadOutcome BuildDocument(ISequentialStream* stream, CDomStore& store);
-
-inline constexpr unsigned kReadChunk = 256 * 1024;
 
 // The reason given whenever memory runs out during a load.
 inline constexpr const char* kOutOfMemoryReason = "There is not enough memory to load the document.";
@@ -149,8 +147,12 @@ private:
     bool ParseStream(ISequentialStream* stream);
     int OnUnknownEncoding(const XML_Char* name, XML_Encoding* info);
     bool FitsTheBytes(std::string_view native) const;
-    bool ReadAgain(std::string replay, bool sourceEnded);
-    std::size_t MarkUnpairedSurrogates(char* data, std::size_t length, std::uint64_t offset, bool last) const;
+    // Reads the document again from its start, as m_encodingReading says; `handed` is what the
+    // parser was given. False after Fail.
+    bool ReadAgain(std::string_view handed);
+    // Whether the parse in progress reads UTF-16 (the document's may; an entity's small document
+    // is UTF-8).
+    bool ReadsUtf16() const { return !m_inEntity && m_input.Utf16(); }
     // After the document's parse (`documentParsed` false: it failed with a kind of error that
     // content read before it may precede): reads every entity content its references need, in
     // reading order. False after Fail.
@@ -176,7 +178,6 @@ private:
     void FailAt(LONG code, std::string reason, LONG line, LONG position);
     void FailFromParser();
     std::string ContextText(bool fromTagStart) const;
-    void NoteEncodingForm();
     LONG Column() const;
     LONG Line() const;
     std::string ParserReason(XML_Error error);
@@ -257,16 +258,9 @@ private:
     bool m_inDoctype = false;
     std::vector<std::pair<std::string, std::string>> m_pendingNamespaces;
     CBindingStack m_namespaces;
-    bool m_sawBytes = false;
-    std::string m_head;  // the first bytes of the stream
-    std::size_t m_bytesRead = 0;
-    std::uint64_t m_bytesParsed = 0;  // of the stream, handed to the parser
-    std::uint64_t m_expansion = 0;    // see Expand
-    bool m_byteOrderMark = false;
-    bool m_utf16 = false;
-    bool m_bigEndian = false;
+    std::uint64_t m_expansion = 0;  // see Expand
     // What the parser reads: the stream, or the stream again as the XML declaration says.
-    CTranscodingReader m_input;
+    CPreparedInput m_input;
     // Set when the XML declaration names a set to be read again from the start another way.
     std::optional<EncodingReading> m_encodingReading;
     std::string m_unknownEncoding;

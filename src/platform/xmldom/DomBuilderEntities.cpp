@@ -105,7 +105,6 @@ void CDomBuilder::ResetForContent()
     m_pendingNamespaces.clear();
     m_namespaces.UndeclareAll();
     m_textPending = m_inCdata = m_inDoctype = false;
-    m_utf16 = m_byteOrderMark = false;
 }
 
 void CDomBuilder::ReadContent(const Step& step)

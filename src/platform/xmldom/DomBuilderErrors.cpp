@@ -6,19 +6,6 @@
 #include "platform/xmldom/ParseErrorCodes.h"
 #include "platform/xmldom/XmlWhiteSpace.h"
 
-// What the first bytes tell: UTF-16 and its byte order (for reading error context) and whether a
-// byte order mark stands first, which the parser counts as a column of the first line.
-void CDomBuilder::NoteEncodingForm()
-{
-    const auto byte = [&](std::size_t i) { return i < m_head.size() ? static_cast<unsigned char>(m_head[i]) : 0x100u; };
-    m_utf16 = m_bigEndian = m_byteOrderMark = false;
-    if (byte(0) == 0xFE && byte(1) == 0xFF) m_utf16 = m_bigEndian = m_byteOrderMark = true;
-    else if (byte(0) == 0xFF && byte(1) == 0xFE) m_utf16 = m_byteOrderMark = true;
-    else if (byte(0) == 0 && byte(1) == '<') m_utf16 = m_bigEndian = true;
-    else if (byte(0) == '<' && byte(1) == 0) m_utf16 = true;
-    else if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) m_byteOrderMark = true;
-}
-
 namespace {
 
 // Lines and columns past what a LONG holds (a line of more than 2^31 characters, in a file of
@@ -35,7 +22,7 @@ LONG Saturated(std::uint64_t value)
 LONG CDomBuilder::Column() const
 {
     std::uint64_t column = static_cast<std::uint64_t>(XML_GetCurrentColumnNumber(m_parser)) + 1;
-    if (!m_inEntity && m_byteOrderMark && XML_GetCurrentLineNumber(m_parser) == 1 && column > 1) --column;
+    if (!m_inEntity && m_input.ByteOrderMark() && XML_GetCurrentLineNumber(m_parser) == 1 && column > 1) --column;
     return Saturated(column);
 }
 
@@ -96,7 +83,7 @@ void CDomBuilder::FailFromParser()
     }
     std::string reason = ParserReason(error);
     // UTF-16 with an odd number of bytes ends in half a character, whatever markup it cuts.
-    if (error == XML_ERROR_UNCLOSED_TOKEN && m_utf16 && !m_inEntity && m_bytesRead % 2 == 1) {
+    if (error == XML_ERROR_UNCLOSED_TOKEN && ReadsUtf16() && m_input.BytesRead() % 2 == 1) {
         code = XmlParseError::kPartialCharacter;
         reason = ParserReason(XML_ERROR_PARTIAL_CHAR);
     }
@@ -119,13 +106,14 @@ std::string CDomBuilder::ContextText(bool fromTagStart) const
     int size = 0;
     const char* context = XML_GetInputContext(m_parser, &offset, &size);
     if (!context || offset < 0 || offset >= size) return {};
+    const bool utf16 = ReadsUtf16();
+    const bool bigEndian = m_input.BigEndian();
     if (fromTagStart) {
-        const int unit = m_utf16 ? 2 : 1;
+        const int unit = utf16 ? 2 : 1;
         int start = offset;
         while (start >= unit) {
             const auto* at = reinterpret_cast<const unsigned char*>(context + start);
-            const bool isOpen = !m_utf16 ? at[0] == '<'
-                                         : (m_bigEndian ? at[0] == 0 && at[1] == '<' : at[0] == '<' && at[1] == 0);
+            const bool isOpen = !utf16 ? at[0] == '<' : (bigEndian ? at[0] == 0 && at[1] == '<' : at[0] == '<' && at[1] == 0);
             if (isOpen) break;
             start -= unit;
         }
@@ -133,10 +121,10 @@ std::string CDomBuilder::ContextText(bool fromTagStart) const
     }
     const std::size_t available = std::min<std::size_t>(static_cast<std::size_t>(size - offset), 1024);
     const auto* bytes = reinterpret_cast<const unsigned char*>(context + offset);
-    if (!m_utf16) return std::string(reinterpret_cast<const char*>(bytes), available);
+    if (!utf16) return std::string(reinterpret_cast<const char*>(bytes), available);
     std::u16string units;
     for (std::size_t at = 0; at + 1 < available; at += 2)
-        units += static_cast<char16_t>(m_bigEndian ? (bytes[at] << 8 | bytes[at + 1]) : (bytes[at + 1] << 8 | bytes[at]));
+        units += static_cast<char16_t>(bigEndian ? (bytes[at] << 8 | bytes[at + 1]) : (bytes[at + 1] << 8 | bytes[at]));
     return Utf16ToUtf8(units);
 }
 
@@ -186,7 +174,7 @@ std::string CDomBuilder::ParserReason(XML_Error error)
     case XML_ERROR_NO_MEMORY: return kOutOfMemoryReason;
     case XML_ERROR_SYNTAX: return "The document has a syntax error.";
     case XML_ERROR_NO_ELEMENTS:
-        if (!m_sawBytes && !m_inEntity) return "The document is empty.";
+        if (!m_input.SawBytes() && !m_inEntity) return "The document is empty.";
         if (m_frames.size() > 1)
             return "The document ends before the end tag of <" + m_store.Name(m_store.Node(m_frames.back().node).first) +
                    ">.";
