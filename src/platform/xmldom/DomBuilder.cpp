@@ -65,81 +65,27 @@ bool CDomBuilder::CreateParser(const XML_Char* encoding)
     // hundredfold before it is stopped, which is more memory than a viewer should give a file.
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(m_parser, kLargestAmplification);
     XML_SetUserData(m_parser, this);
-    XML_SetElementHandler(
-        m_parser,
-        [](void* data, const XML_Char* name, const XML_Char** attributes) {
-            Self(data)->Guard([&] { Self(data)->OnStartElement(name, attributes); });
-        },
-        [](void* data, const XML_Char*) { Self(data)->Guard([&] { Self(data)->OnEndElement(); }); });
-    XML_SetCharacterDataHandler(m_parser, [](void* data, const XML_Char* text, int length) {
-        Self(data)->Guard([&] { Self(data)->OnCharacterData(text, length); });
-    });
-    XML_SetCommentHandler(m_parser, [](void* data, const XML_Char* text) {
-        Self(data)->Guard([&] { Self(data)->OnComment(text); });
-    });
-    XML_SetProcessingInstructionHandler(m_parser, [](void* data, const XML_Char* target, const XML_Char* text) {
-        Self(data)->Guard([&] { Self(data)->OnProcessingInstruction(target, text); });
-    });
-    XML_SetCdataSectionHandler(
-        m_parser, [](void* data) { Self(data)->Guard([&] { Self(data)->OnStartCdata(); }); },
-        [](void* data) { Self(data)->Guard([&] { Self(data)->OnEndCdata(); }); });
-    XML_SetNamespaceDeclHandler(
-        m_parser,
-        [](void* data, const XML_Char* prefix, const XML_Char* uri) {
-            Self(data)->Guard([&] { Self(data)->OnStartNamespace(prefix, uri); });
-        },
-        [](void* data, const XML_Char*) { Self(data)->Guard([&] { Self(data)->OnEndNamespace(); }); });
-    XML_SetSkippedEntityHandler(m_parser, [](void* data, const XML_Char* name, int isParameterEntity) {
-        Self(data)->Guard([&] { Self(data)->OnSkippedEntity(name, isParameterEntity); });
-    });
+    XML_SetElementHandler(m_parser, Trampoline<&CDomBuilder::OnStartElement>::Call,
+                          Trampoline<&CDomBuilder::OnEndElement>::Call);
+    XML_SetCharacterDataHandler(m_parser, Trampoline<&CDomBuilder::OnCharacterData>::Call);
+    XML_SetCommentHandler(m_parser, Trampoline<&CDomBuilder::OnComment>::Call);
+    XML_SetProcessingInstructionHandler(m_parser, Trampoline<&CDomBuilder::OnProcessingInstruction>::Call);
+    XML_SetCdataSectionHandler(m_parser, Trampoline<&CDomBuilder::OnStartCdata>::Call,
+                               Trampoline<&CDomBuilder::OnEndCdata>::Call);
+    XML_SetNamespaceDeclHandler(m_parser, Trampoline<&CDomBuilder::OnStartNamespace>::Call,
+                                Trampoline<&CDomBuilder::OnEndNamespace>::Call);
+    XML_SetSkippedEntityHandler(m_parser, Trampoline<&CDomBuilder::OnSkippedEntity>::Call);
     // Set so that references to internal entities in content reach us unexpanded.
-    XML_SetDefaultHandler(m_parser, [](void* data, const XML_Char* text, int length) {
-        Self(data)->Guard([&] { Self(data)->OnDefault(text, length); });
-    });
-    // A reference to a parameter entity, which is never read, lets entities go undeclared: the
-    // parser reports it here (and for an external subset), not as a skipped entity.
-    XML_SetNotStandaloneHandler(m_parser, [](void* data) -> int {
-        if (!Self(data)->m_inEntity) Self(data)->m_sawParameterReference = true;
-        return XML_STATUS_OK;
-    });
-    XML_SetStartDoctypeDeclHandler(
-        m_parser, [](void* data, const XML_Char*, const XML_Char* systemId, const XML_Char*, int) {
-            Self(data)->m_inDoctype = true;
-            if (systemId && !Self(data)->m_inEntity) Self(data)->m_hasExternalSubset = true;
-        });
-    XML_SetEndDoctypeDeclHandler(m_parser, [](void* data) {
-        Self(data)->m_inDoctype = false;
-        Self(data)->Guard([&] { Self(data)->OnEndDoctype(); });
-    });
-    XML_SetNotationDeclHandler(
-        m_parser, [](void* data, const XML_Char* name, const XML_Char*, const XML_Char*, const XML_Char*) {
-            if (std::string_view(name).find(':') != std::string_view::npos)
-                Self(data)->Fail(XmlParseError::kColonInName,
-                                 "The notation name '" + std::string(name) + "' contains a colon.");
-        });
-    if (!m_inEntity) {
-        XML_SetXmlDeclHandler(m_parser, [](void* data, const XML_Char*, const XML_Char* encoding, int standalone) {
-            if (standalone == 1) Self(data)->m_standalone = true;
-            Self(data)->Guard([&] { Self(data)->OnEncodingDeclaration(encoding); });
-        });
-        XML_SetEntityDeclHandler(m_parser, [](void* data, const XML_Char* name, int isParameterEntity,
-                                              const XML_Char* value, int valueLength, const XML_Char*,
-                                              const XML_Char*, const XML_Char*, const XML_Char* notation) {
-            Self(data)->Guard(
-                [&] { Self(data)->OnEntityDeclaration(name, isParameterEntity, value, valueLength, notation); });
-        });
-        XML_SetAttlistDeclHandler(m_parser, [](void* data, const XML_Char* element, const XML_Char* attribute,
-                                               const XML_Char* type, const XML_Char* defaultValue, int required) {
-            Self(data)->Guard([&] { Self(data)->OnAttributeList(element, attribute, type, defaultValue, required); });
-        });
-        XML_SetUnknownEncodingHandler(
-            m_parser,
-            [](void* data, const XML_Char* name, XML_Encoding* info) {
-                int result = XML_STATUS_ERROR;
-                Self(data)->Guard([&] { result = Self(data)->OnUnknownEncoding(name, info); });
-                return result;
-            },
-            this);
+    XML_SetDefaultHandler(m_parser, Trampoline<&CDomBuilder::OnDefault>::Call);
+    XML_SetNotStandaloneHandler(m_parser, Trampoline<&CDomBuilder::OnNotStandalone>::Call);
+    XML_SetDoctypeDeclHandler(m_parser, Trampoline<&CDomBuilder::OnStartDoctype>::Call,
+                              Trampoline<&CDomBuilder::OnEndDoctype>::Call);
+    XML_SetNotationDeclHandler(m_parser, Trampoline<&CDomBuilder::OnNotationDeclaration>::Call);
+    if (!m_pass.inEntity) {
+        XML_SetXmlDeclHandler(m_parser, Trampoline<&CDomBuilder::OnXmlDeclaration>::Call);
+        XML_SetEntityDeclHandler(m_parser, Trampoline<&CDomBuilder::OnEntityDeclaration>::Call);
+        XML_SetAttlistDeclHandler(m_parser, Trampoline<&CDomBuilder::OnAttributeList>::Call);
+        XML_SetUnknownEncodingHandler(m_parser, Trampoline<&CDomBuilder::OnUnknownEncoding>::Call, this);
     }
     return true;
 }
@@ -151,7 +97,7 @@ LoadOutcome CDomBuilder::Run(ISequentialStream* stream)
             FailAt(XmlParseError::kOutOfMemory, kOutOfMemoryReason, 0, 0);
             return m_outcome;
         }
-        m_frames.push_back(Frame{0, kNoIndex, false});
+        m_pass.frames.push_back(Frame{0, kNoIndex, false});
         const bool parsed = ParseStream(stream);
         if ((parsed || WaitsForEarlierErrors(m_outcome.code)) && ReadEntityContents(parsed)) return LoadOutcome{};
     } catch (const std::bad_alloc&) {
@@ -249,7 +195,7 @@ bool CDomBuilder::ParseStream(ISequentialStream* stream)
         }
         if (m_failed) return false;
         if (last) return true;
-        if (m_store.DocumentElement() != kNoIndex && m_frames.size() == 1) {
+        if (m_store.DocumentElement() != kNoIndex && m_pass.frames.size() == 1) {
             wanted = kLargestEpilog;
             continue;
         }
@@ -284,27 +230,27 @@ std::uint32_t CDomBuilder::InternParserName(std::string_view raw)
 
 void CDomBuilder::FlushText()
 {
-    if (!m_textPending) return;
-    m_textPending = false;
-    const std::size_t length = m_store.TextSize() - m_textStart;
-    if (m_textAllWhite && !m_frames.back().preserve) {
-        m_store.TruncateText(m_textStart);
+    if (!m_pass.textPending) return;
+    m_pass.textPending = false;
+    const std::size_t length = m_store.TextSize() - m_pass.textStart;
+    if (m_pass.textAllWhite && !m_pass.frames.back().preserve) {
+        m_store.TruncateText(m_pass.textStart);
         return;
     }
-    AddChild(NodeKind::Text, static_cast<std::uint32_t>(m_textStart), static_cast<std::uint32_t>(length));
+    AddChild(NodeKind::Text, static_cast<std::uint32_t>(m_pass.textStart), static_cast<std::uint32_t>(length));
 }
 
 std::uint32_t CDomBuilder::AddChild(NodeKind kind, std::uint32_t first, std::uint32_t second)
 {
     // Only in an entity's small document is there no open element: its content ended the root
     // that stands for the reference, and the parser lets a comment or an instruction follow.
-    if (m_frames.empty()) {
+    if (m_pass.frames.empty()) {
         Fail(XmlParseError::kEntityContent, "The replacement text of the entity '" +
-                                                *m_internalEntities[m_readings[m_reading].entity].name +
+                                                *m_internalEntities[m_readings[m_pass.reading].entity].name +
                                                 "' is not well-formed content: it ends an element that it did not start.");
         return kNoIndex;
     }
-    Frame& frame = m_frames.back();
+    Frame& frame = m_pass.frames.back();
     const std::uint32_t node = m_store.AddNode(kind, frame.node, first, second);
     if (node == kNoIndex) {
         Fail(XmlParseError::kDocumentTooLarge, kTooManyNodes);
@@ -350,37 +296,37 @@ bool CDomBuilder::AddAttribute(std::uint32_t name, std::string_view value, std::
 void CDomBuilder::OnStartElement(const XML_Char* name, const XML_Char** attributes)
 {
     FlushText();
-    if (m_inEntity && m_frames.empty()) {
+    if (m_pass.inEntity && m_pass.frames.empty()) {
         // The root of an entity's small document holds the entity's content, read in the context
         // of its references: their bindings (which its start tag declares) and xml:space.
-        const ContentReading& reading = m_readings[m_reading];
-        const std::uint32_t node = m_store.AddNode(NodeKind::EntityContent, kNoIndex, m_reading, 0);
+        const ContentReading& reading = m_readings[m_pass.reading];
+        const std::uint32_t node = m_store.AddNode(NodeKind::EntityContent, kNoIndex, m_pass.reading, 0);
         if (node == kNoIndex) {
             Fail(XmlParseError::kDocumentTooLarge, kTooManyNodes);
             return;
         }
-        m_store.EntityContents()[m_reading] = node;
-        m_frames.push_back(Frame{node, kNoIndex, reading.preserve});
+        m_store.EntityContents()[m_pass.reading] = node;
+        m_pass.frames.push_back(Frame{node, kNoIndex, reading.preserve});
         m_namespaces.Enter(reading.bindings);
-        m_pendingNamespaces.clear();
+        m_pass.pendingNamespaces.clear();
         return;
     }
     const std::string_view raw = name;
     const std::uint32_t nameId = InternParserName(raw);
     std::uint32_t firstAttribute = kNoIndex;
-    bool preserve = m_frames.back().preserve;
+    bool preserve = m_pass.frames.back().preserve;
     // Declarations that an attribute default makes count as expansion, as defaulted attributes do.
     bool defaultsNamespace = false;
-    if (m_anyNamespaceDefault && !m_pendingNamespaces.empty()) {
+    if (m_anyNamespaceDefault && !m_pass.pendingNamespaces.empty()) {
         const ElementDeclarations* declarations = DeclarationsOf(m_store.Name(nameId));
         defaultsNamespace = declarations && declarations->defaultsNamespace;
     }
-    for (const auto& [prefix, uri] : m_pendingNamespaces) {
+    for (const auto& [prefix, uri] : m_pass.pendingNamespaces) {
         if (defaultsNamespace && !Expand(uri.size() + kExpandedNodeWeight, kDefaultsRefusal)) return;
         const std::string written = prefix.empty() ? "xmlns" : "xmlns:" + prefix;
         if (!AddAttribute(m_store.InternName(written, written), uri, firstAttribute)) return;
     }
-    m_pendingNamespaces.clear();
+    m_pass.pendingNamespaces.clear();
     // The attributes past those specified are defaults, which no byte of the input stands for.
     const XML_Char** defaulted = attributes + XML_GetSpecifiedAttributeCount(m_parser);
     for (const XML_Char** attribute = attributes; *attribute; attribute += 2) {
@@ -396,27 +342,27 @@ void CDomBuilder::OnStartElement(const XML_Char* name, const XML_Char** attribut
     if (firstAttribute != kNoIndex) m_store.Attribute(m_store.AttributeCount() - 1).name |= kLastAttribute;
     const std::uint32_t node = AddChild(NodeKind::Element, nameId, firstAttribute);
     if (node == kNoIndex) return;
-    if (!m_inEntity && m_frames.size() == 1) m_store.SetDocumentElement(node);
-    m_frames.push_back(Frame{node, kNoIndex, preserve});
+    if (!m_pass.inEntity && m_pass.frames.size() == 1) m_store.SetDocumentElement(node);
+    m_pass.frames.push_back(Frame{node, kNoIndex, preserve});
 }
 
-void CDomBuilder::OnEndElement()
+void CDomBuilder::OnEndElement(const XML_Char*)
 {
     FlushText();
-    m_frames.pop_back();
+    m_pass.frames.pop_back();
 }
 
 // In an entity's content a carriage return in sealed text came through as its stand-in.
 std::string_view CDomBuilder::RestoreReturns(std::string_view text)
 {
-    if (m_standIn.empty() || text.find(m_standIn) == std::string_view::npos) return text;
+    if (m_pass.standIn.empty() || text.find(m_pass.standIn) == std::string_view::npos) return text;
     m_restored.clear();
     for (std::size_t from = 0;;) {
-        const std::size_t found = text.find(m_standIn, from);
+        const std::size_t found = text.find(m_pass.standIn, from);
         m_restored.append(text.substr(from, found - from));
         if (found == std::string_view::npos) break;
         m_restored += '\r';
-        from = found + m_standIn.size();
+        from = found + m_pass.standIn.size();
     }
     return m_restored;
 }
@@ -425,17 +371,17 @@ void CDomBuilder::OnCharacterData(const XML_Char* data, int length)
 {
     std::uint32_t offset = 0;
     std::string_view text(data, static_cast<std::size_t>(length));
-    if (m_inCdata) text = RestoreReturns(text);
+    if (m_pass.inCdata) text = RestoreReturns(text);
     if (!AppendText(text, offset)) return;
-    if (!m_inCdata && !m_textPending) {
-        m_textPending = true;
-        m_textAllWhite = true;
-        m_textStart = offset;
+    if (!m_pass.inCdata && !m_pass.textPending) {
+        m_pass.textPending = true;
+        m_pass.textAllWhite = true;
+        m_pass.textStart = offset;
     }
-    if (m_textAllWhite && !m_inCdata) {
+    if (m_pass.textAllWhite && !m_pass.inCdata) {
         for (int i = 0; i < length; ++i) {
             if (!IsXmlWhiteSpace(data[i])) {
-                m_textAllWhite = false;
+                m_pass.textAllWhite = false;
                 break;
             }
         }
@@ -444,7 +390,7 @@ void CDomBuilder::OnCharacterData(const XML_Char* data, int length)
 
 void CDomBuilder::OnComment(const XML_Char* data)
 {
-    if (m_inDoctype) return;
+    if (m_pass.inDoctype) return;
     FlushText();
     const std::string_view text = RestoreReturns(data);
     std::uint32_t offset = 0;
@@ -460,7 +406,7 @@ void CDomBuilder::OnProcessingInstruction(const XML_Char* target, const XML_Char
              "The processing instruction target '" + std::string(name) + "' contains a colon.");
         return;
     }
-    if (m_inDoctype) return;
+    if (m_pass.inDoctype) return;
     FlushText();
     const std::string_view text = RestoreReturns(data);
     std::uint32_t offset = 0;
@@ -473,15 +419,15 @@ void CDomBuilder::OnProcessingInstruction(const XML_Char* target, const XML_Char
 void CDomBuilder::OnStartCdata()
 {
     FlushText();
-    m_inCdata = true;
-    m_cdataStart = m_store.TextSize();
+    m_pass.inCdata = true;
+    m_pass.cdataStart = m_store.TextSize();
 }
 
 void CDomBuilder::OnEndCdata()
 {
-    m_inCdata = false;
-    AddChild(NodeKind::CdataSection, static_cast<std::uint32_t>(m_cdataStart),
-             static_cast<std::uint32_t>(m_store.TextSize() - m_cdataStart));
+    m_pass.inCdata = false;
+    AddChild(NodeKind::CdataSection, static_cast<std::uint32_t>(m_pass.cdataStart),
+             static_cast<std::uint32_t>(m_store.TextSize() - m_pass.cdataStart));
 }
 
 void CDomBuilder::OnStartNamespace(const XML_Char* prefix, const XML_Char* uri)
@@ -489,14 +435,15 @@ void CDomBuilder::OnStartNamespace(const XML_Char* prefix, const XML_Char* uri)
     std::string prefixText = prefix ? prefix : "";
     std::string uriText = uri ? uri : "";
     // Those of the root of an entity's document restore the state that its reading names.
-    m_namespaces.Declare(prefixText, uriText, !(m_inEntity && m_frames.empty()));
-    m_pendingNamespaces.emplace_back(std::move(prefixText), std::move(uriText));
+    m_namespaces.Declare(prefixText, uriText, !(m_pass.inEntity && m_pass.frames.empty()));
+    m_pass.pendingNamespaces.emplace_back(std::move(prefixText), std::move(uriText));
 }
 
 // A UTF-8 byte order mark with another encoding declared is a contradiction the parser lets
 // pass (the mark wins); 4.3.3 makes it an error.
-void CDomBuilder::OnEncodingDeclaration(const XML_Char* encoding)
+void CDomBuilder::OnXmlDeclaration(const XML_Char*, const XML_Char* encoding, int standalone)
 {
+    if (standalone == 1) m_standalone = true;
     if (!encoding || !m_input.ByteOrderMark() || m_input.Utf16()) return;
     const char* native = NativeEncodingOf(encoding);
     std::string name = native ? native : encoding;
@@ -506,7 +453,7 @@ void CDomBuilder::OnEncodingDeclaration(const XML_Char* encoding)
                                                     std::string(encoding) + "'.");
 }
 
-void CDomBuilder::OnEndNamespace()
+void CDomBuilder::OnEndNamespace(const XML_Char*)
 {
     m_namespaces.Undeclare();
 }
@@ -524,9 +471,29 @@ void CDomBuilder::OnDefault(const XML_Char* data, int length)
 {
     // In content the parser hands references to external entities here; those to internal and
     // undeclared ones go to the skipped-entity handler.
-    if (m_frames.empty() || (!m_inEntity && m_frames.size() < 2)) return;
+    if (m_pass.frames.empty() || (!m_pass.inEntity && m_pass.frames.size() < 2)) return;
     if (length >= 3 && data[0] == '&' && data[length - 1] == ';')
         AddEntityReference(std::string_view(data + 1, static_cast<std::size_t>(length - 2)));
+}
+
+// A reference to a parameter entity, which is never read, lets entities go undeclared: the
+// parser reports it here (and for an external subset), not as a skipped entity.
+int CDomBuilder::OnNotStandalone()
+{
+    if (!m_pass.inEntity) m_sawParameterReference = true;
+    return XML_STATUS_OK;
+}
+
+void CDomBuilder::OnStartDoctype(const XML_Char*, const XML_Char* systemId, const XML_Char*, int)
+{
+    m_pass.inDoctype = true;
+    if (systemId && !m_pass.inEntity) m_hasExternalSubset = true;
+}
+
+void CDomBuilder::OnNotationDeclaration(const XML_Char* name, const XML_Char*, const XML_Char*, const XML_Char*)
+{
+    if (std::string_view(name).find(':') != std::string_view::npos)
+        Fail(XmlParseError::kColonInName, "The notation name '" + std::string(name) + "' contains a colon.");
 }
 
 LoadOutcome BuildDocument(ISequentialStream* stream, CDomStore& store)

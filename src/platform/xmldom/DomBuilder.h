@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -143,23 +144,40 @@ private:
         bool preserve;
     };
 
+    // What one parse works on, the document's and then each entity content's: the next parse
+    // starts from a new one.
+    struct Pass {
+        bool inEntity = false;
+        std::uint32_t reading = kNoIndex;  // in an entity's parse, the content read
+        LONG line = 0;                     // where a reader meets it
+        LONG position = 0;
+        std::string standIn{};             // of its entity
+        std::vector<Frame> frames{};       // the open elements, below them the document or content node
+        bool textPending = false;
+        bool textAllWhite = true;
+        std::size_t textStart = 0;
+        bool inCdata = false;
+        std::size_t cdataStart = 0;
+        bool inDoctype = false;
+        std::vector<std::pair<std::string, std::string>> pendingNamespaces{};
+        std::vector<Step> met{};  // readings that the parse met, not read yet, in order
+    };
+
     bool CreateParser(const XML_Char* encoding);
     bool ParseStream(ISequentialStream* stream);
-    int OnUnknownEncoding(const XML_Char* name, XML_Encoding* info);
     bool FitsTheBytes(std::string_view native) const;
     // Reads the document again from its start, as m_encodingReading says; `handed` is what the
     // parser was given. False after Fail.
     bool ReadAgain(std::string_view handed);
     // Whether the parse in progress reads UTF-16 (the document's may; an entity's small document
     // is UTF-8).
-    bool ReadsUtf16() const { return !m_inEntity && m_input.Utf16(); }
+    bool ReadsUtf16() const { return !m_pass.inEntity && m_input.Utf16(); }
     // After the document's parse (`documentParsed` false: it failed with a kind of error that
     // content read before it may precede): reads every entity content its references need, in
     // reading order. False after Fail.
     bool ReadEntityContents(bool documentParsed);
     void ReadContent(const Step& step);
     bool ComposeEntityDocument(const ContentReading& reading, std::string& document);
-    void ResetForContent();
     // The reading that a reference to internal entity `entity` made now shares: a new one for the
     // first reference in its context.
     std::uint32_t ReadingFor(std::uint32_t entity);
@@ -198,24 +216,32 @@ private:
     std::uint32_t InternParserName(std::string_view raw);
     bool UndeclaredEntitiesAllowed() const { return !m_standalone && (m_hasExternalSubset || m_sawParameterReference); }
 
+    // The parser's handlers, each with the parameters of its handler type after the user data.
     void OnStartElement(const XML_Char* name, const XML_Char** attributes);
-    void OnEndElement();
+    void OnEndElement(const XML_Char* name);
     void OnCharacterData(const XML_Char* data, int length);
     void OnComment(const XML_Char* data);
     void OnProcessingInstruction(const XML_Char* target, const XML_Char* data);
     void OnStartCdata();
     void OnEndCdata();
     void OnStartNamespace(const XML_Char* prefix, const XML_Char* uri);
-    void OnEndNamespace();
-    void OnEndDoctype();
-    void OnEncodingDeclaration(const XML_Char* encoding);
+    void OnEndNamespace(const XML_Char* prefix);
     void OnSkippedEntity(const XML_Char* name, int isParameterEntity);
     void OnDefault(const XML_Char* data, int length);
+    int OnNotStandalone();
+    void OnStartDoctype(const XML_Char* name, const XML_Char* systemId, const XML_Char* publicId, int hasInternalSubset);
+    void OnEndDoctype();
+    void OnNotationDeclaration(const XML_Char* name, const XML_Char* base, const XML_Char* systemId,
+                               const XML_Char* publicId);
+    void OnXmlDeclaration(const XML_Char* version, const XML_Char* encoding, int standalone);
     void OnEntityDeclaration(const XML_Char* name, int isParameterEntity, const XML_Char* value, int valueLength,
+                             const XML_Char* base, const XML_Char* systemId, const XML_Char* publicId,
                              const XML_Char* notation);
     void OnAttributeList(const XML_Char* element, const XML_Char* attribute, const XML_Char* type,
                          const XML_Char* defaultValue, int required);
+    int OnUnknownEncoding(const XML_Char* name, XML_Encoding* info);
 
+    // Runs a handler unless the load has failed already; memory running out in it fails the load.
     template <class Body>
     void Guard(Body body)
     {
@@ -227,7 +253,25 @@ private:
         }
     }
 
-    static CDomBuilder* Self(void* data) { return static_cast<CDomBuilder*>(data); }
+    // The function the parser calls for the member `Handler`: the user data is the builder, the
+    // other arguments are the member's, and the call runs within Guard. A handler with a result
+    // gives the parser XML_STATUS_ERROR when it does not run, as the load has failed.
+    template <auto Handler>
+    struct Trampoline;
+    template <class Result, class... Arguments, Result (CDomBuilder::*Handler)(Arguments...)>
+    struct Trampoline<Handler> {
+        static Result Call(void* data, Arguments... arguments)
+        {
+            CDomBuilder& self = *static_cast<CDomBuilder*>(data);
+            if constexpr (std::is_void_v<Result>) {
+                self.Guard([&] { (self.*Handler)(arguments...); });
+            } else {
+                Result result = XML_STATUS_ERROR;
+                self.Guard([&] { result = (self.*Handler)(arguments...); });
+                return result;
+            }
+        }
+    };
 
     CDomStore& m_store;
     // The names met last, by their first bytes and length: a record shape repeats a handful of
@@ -243,20 +287,9 @@ private:
     bool m_failed = false;
 
     // One parse at a time: the document, then each entity content.
-    bool m_inEntity = false;
-    std::uint32_t m_reading = kNoIndex;  // the one being read
-    LONG m_readingLine = 0;              // where a reader meets it
-    LONG m_readingPosition = 0;
-    std::string m_standIn;               // of its entity, while read
-    std::string m_restored;
-    std::vector<Frame> m_frames;
-    bool m_textPending = false;
-    bool m_textAllWhite = true;
-    std::size_t m_textStart = 0;
-    bool m_inCdata = false;
-    std::size_t m_cdataStart = 0;
-    bool m_inDoctype = false;
-    std::vector<std::pair<std::string, std::string>> m_pendingNamespaces;
+    Pass m_pass;
+    std::string m_restored;  // see RestoreReturns
+    // The bindings in force; their states outlive the parse that made them, as readings name them.
     CBindingStack m_namespaces;
     std::uint64_t m_expansion = 0;  // see Expand
     // What the parser reads: the stream, or the stream again as the XML declaration says.
@@ -283,7 +316,6 @@ private:
 
     std::vector<ContentReading> m_readings;
     std::unordered_map<ReadingKey, std::uint32_t, ReadingKeyHash> m_readingIds;
-    std::vector<Step> m_met;  // readings that the parse in progress met, not read yet, in order
     std::vector<Step> m_steps;
     std::vector<LoadOutcome> m_deferredFailures;
 };

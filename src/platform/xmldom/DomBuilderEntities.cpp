@@ -42,7 +42,8 @@ bool DeclaresNamespace(std::string_view attribute) { return attribute == "xmlns"
 // (The prefixes of attributes that lists give by default are tracked as the lists come.)
 void CDomBuilder::OnEndDoctype()
 {
-    if (m_inEntity) return;
+    m_pass.inDoctype = false;
+    if (m_pass.inEntity) return;
     const std::function<void(std::string_view)> track = [&](std::string_view prefix) { m_namespaces.Track(prefix); };
     for (const InternalEntity& entity : m_internalEntities) ForEachPrefix(*entity.value, track);
 }
@@ -57,14 +58,13 @@ bool CDomBuilder::WaitsForEarlierErrors(LONG code)
 
 bool CDomBuilder::ReadEntityContents(bool documentParsed)
 {
-    m_inEntity = true;
     if (!documentParsed) {
         m_deferredFailures.push_back(m_outcome);
         m_steps.push_back(Step{Step::Kind::Report, 0, 0, 0});
         m_failed = false;
         m_outcome = LoadOutcome{};
     }
-    m_steps.insert(m_steps.end(), m_met.rbegin(), m_met.rend());
+    m_steps.insert(m_steps.end(), m_pass.met.rbegin(), m_pass.met.rend());
     while (!m_steps.empty()) {
         const Step step = m_steps.back();
         m_steps.pop_back();
@@ -80,7 +80,6 @@ bool CDomBuilder::ReadEntityContents(bool documentParsed)
             if (m_readings[step.index].read) break;
             m_readings[step.index].read = true;
             ++m_internalEntities[m_readings[step.index].entity].expanding;
-            m_met.clear();
             ReadContent(step);
             if (m_failed) {
                 if (!WaitsForEarlierErrors(m_outcome.code)) return false;
@@ -92,29 +91,23 @@ bool CDomBuilder::ReadEntityContents(bool documentParsed)
             } else {
                 m_steps.push_back(Step{Step::Kind::Finish, step.index, 0, 0});
             }
-            m_steps.insert(m_steps.end(), m_met.rbegin(), m_met.rend());
+            m_steps.insert(m_steps.end(), m_pass.met.rbegin(), m_pass.met.rend());
             break;
         }
     }
     return true;
 }
 
-void CDomBuilder::ResetForContent()
-{
-    m_frames.clear();
-    m_pendingNamespaces.clear();
-    m_namespaces.UndeclareAll();
-    m_textPending = m_inCdata = m_inDoctype = false;
-}
-
 void CDomBuilder::ReadContent(const Step& step)
 {
-    m_reading = step.index;
-    m_readingLine = step.line;
-    m_readingPosition = step.position;
-    ResetForContent();
     const ContentReading reading = m_readings[step.index];
-    m_standIn = FactsOf(m_internalEntities[reading.entity]).standIn;
+    m_pass = Pass{.inEntity = true,
+                  .reading = step.index,
+                  .line = step.line,
+                  .position = step.position,
+                  .standIn = FactsOf(m_internalEntities[reading.entity]).standIn};
+    // The states stay: readings made in this parse and the ones before name them.
+    m_namespaces.UndeclareAll();
     if (!CreateParser("UTF-8")) {
         Fail(XmlParseError::kOutOfMemory, kOutOfMemoryReason);
         return;
@@ -213,7 +206,7 @@ bool CDomBuilder::ComposeEntityDocument(const ContentReading& reading, std::stri
         }
     }
     document += ">";
-    WriteEntityBody(*entity.value, m_standIn, document);
+    WriteEntityBody(*entity.value, m_pass.standIn, document);
     document += "</" + m_wrapperName + ">";
     // Each content is parsed once for each context, but its small document repeats the
     // declarations and bindings it needs: they count as expansion, so that nothing makes this endless.
@@ -277,7 +270,7 @@ std::uint32_t CDomBuilder::ReadingFor(std::uint32_t index)
     JudgeDependence(index);
     const InternalEntity& entity = m_internalEntities[index];
     const ReadingKey key{index, entity.dependsOnBindings ? m_namespaces.State() : CBindingStack::kNoBindings,
-                         entity.dependsOnSpace && m_frames.back().preserve};
+                         entity.dependsOnSpace && m_pass.frames.back().preserve};
     const auto [found, added] = m_readingIds.try_emplace(key, static_cast<std::uint32_t>(m_readings.size()));
     const std::uint32_t reading = found->second;
     if (added) {
@@ -286,9 +279,9 @@ std::uint32_t CDomBuilder::ReadingFor(std::uint32_t index)
     }
     // In the document each reading is met first once; in an entity's content a reading that a
     // later reference in the document made is read here, where a reader meets it first.
-    if (added || (m_inEntity && !m_readings[reading].read)) {
-        if (m_inEntity) m_met.push_back(Step{Step::Kind::Read, reading, m_readingLine, m_readingPosition});
-        else m_met.push_back(Step{Step::Kind::Read, reading, Line(), Column()});
+    if (added || (m_pass.inEntity && !m_readings[reading].read)) {
+        if (m_pass.inEntity) m_pass.met.push_back(Step{Step::Kind::Read, reading, m_pass.line, m_pass.position});
+        else m_pass.met.push_back(Step{Step::Kind::Read, reading, Line(), Column()});
     }
     return reading;
 }
@@ -300,10 +293,10 @@ void CDomBuilder::AddEntityReference(std::string_view name)
     auto found = m_entities.find(name);
     if (found == m_entities.end()) {
         // In the document the parser has judged this; in an entity's content we judge alike.
-        if (m_inEntity && !UndeclaredEntitiesAllowed()) {
+        if (m_pass.inEntity && !UndeclaredEntitiesAllowed()) {
             Fail(XmlParseError::kUndefinedEntity,
                  "The entity '" + std::string(name) + "' is not declared (in the replacement text of the entity '" +
-                     *m_internalEntities[m_readings[m_reading].entity].name + "').");
+                     *m_internalEntities[m_readings[m_pass.reading].entity].name + "').");
             return;
         }
     } else if (found->second.unparsed) {
@@ -323,7 +316,8 @@ void CDomBuilder::AddEntityReference(std::string_view name)
 }
 
 void CDomBuilder::OnEntityDeclaration(const XML_Char* name, int isParameterEntity, const XML_Char* value,
-                                      int valueLength, const XML_Char* notation)
+                                      int valueLength, const XML_Char*, const XML_Char*, const XML_Char*,
+                                      const XML_Char* notation)
 {
     if (std::string_view(name).find(':') != std::string_view::npos) {
         Fail(XmlParseError::kColonInName, "The entity name '" + std::string(name) + "' contains a colon.");

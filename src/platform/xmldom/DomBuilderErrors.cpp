@@ -22,7 +22,7 @@ LONG Saturated(std::uint64_t value)
 LONG CDomBuilder::Column() const
 {
     std::uint64_t column = static_cast<std::uint64_t>(XML_GetCurrentColumnNumber(m_parser)) + 1;
-    if (!m_inEntity && m_input.ByteOrderMark() && XML_GetCurrentLineNumber(m_parser) == 1 && column > 1) --column;
+    if (!m_pass.inEntity && m_input.ByteOrderMark() && XML_GetCurrentLineNumber(m_parser) == 1 && column > 1) --column;
     return Saturated(column);
 }
 
@@ -37,9 +37,9 @@ void CDomBuilder::Fail(LONG code, std::string reason)
     if (m_failed) return;
     LONG line = 0;
     LONG position = 0;
-    if (m_inEntity && m_reading != kNoIndex) {
-        line = m_readingLine;
-        position = m_readingPosition;
+    if (m_pass.inEntity && m_pass.reading != kNoIndex) {
+        line = m_pass.line;
+        position = m_pass.position;
     } else if (m_parser) {
         line = Line();
         position = Column();
@@ -87,11 +87,11 @@ void CDomBuilder::FailFromParser()
         code = XmlParseError::kPartialCharacter;
         reason = ParserReason(XML_ERROR_PARTIAL_CHAR);
     }
-    if (m_inEntity && m_reading != kNoIndex) {
-        const std::string& name = *m_internalEntities[m_readings[m_reading].entity].name;
+    if (m_pass.inEntity && m_pass.reading != kNoIndex) {
+        const std::string& name = *m_internalEntities[m_readings[m_pass.reading].entity].name;
         FailAt(XmlParseError::kEntityContent,
-               "The replacement text of the entity '" + name + "' is not well-formed content: " + reason, m_readingLine,
-               m_readingPosition);
+               "The replacement text of the entity '" + name + "' is not well-formed content: " + reason, m_pass.line,
+               m_pass.position);
         return;
     }
     FailAt(code, std::move(reason), Line(),
@@ -174,9 +174,9 @@ std::string CDomBuilder::ParserReason(XML_Error error)
     case XML_ERROR_NO_MEMORY: return kOutOfMemoryReason;
     case XML_ERROR_SYNTAX: return "The document has a syntax error.";
     case XML_ERROR_NO_ELEMENTS:
-        if (!m_input.SawBytes() && !m_inEntity) return "The document is empty.";
-        if (m_frames.size() > 1)
-            return "The document ends before the end tag of <" + m_store.Name(m_store.Node(m_frames.back().node).first) +
+        if (!m_input.SawBytes() && !m_pass.inEntity) return "The document is empty.";
+        if (m_pass.frames.size() > 1)
+            return "The document ends before the end tag of <" + m_store.Name(m_store.Node(m_pass.frames.back().node).first) +
                    ">.";
         return "The document has no document element.";
     case XML_ERROR_INVALID_TOKEN: return "The document contains a character or markup that is not allowed here.";
@@ -187,8 +187,8 @@ std::string CDomBuilder::ParserReason(XML_Error error)
         std::size_t at = text.rfind("</", 0) == 0 ? 2 : 0;
         if (const std::string_view name = ReadName(text, at); !name.empty()) reason += "</" + std::string(name) + "> ";
         reason += "does not match the start tag";
-        if (!m_frames.empty() && m_store.Node(m_frames.back().node).Kind() == NodeKind::Element)
-            reason += " <" + m_store.Name(m_store.Node(m_frames.back().node).first) + ">";
+        if (!m_pass.frames.empty() && m_store.Node(m_pass.frames.back().node).Kind() == NodeKind::Element)
+            reason += " <" + m_store.Name(m_store.Node(m_pass.frames.back().node).first) + ">";
         return reason + ".";
     }
     case XML_ERROR_DUPLICATE_ATTRIBUTE: {
