@@ -245,9 +245,7 @@ std::uint32_t CDomBuilder::AddChild(NodeKind kind, std::uint32_t first, std::uin
     // Only in an entity's small document is there no open element: its content ended the root
     // that stands for the reference, and the parser lets a comment or an instruction follow.
     if (m_pass.frames.empty()) {
-        Fail(XmlParseError::kEntityContent, "The replacement text of the entity '" +
-                                                *m_internalEntities[m_readings[m_pass.reading].entity].name +
-                                                "' is not well-formed content: it ends an element that it did not start.");
+        Fail(XmlParseError::kEntityContent, EntityContentReason("it ends an element that it did not start."));
         return kNoIndex;
     }
     Frame& frame = m_pass.frames.back();
@@ -402,8 +400,7 @@ void CDomBuilder::OnProcessingInstruction(const XML_Char* target, const XML_Char
 {
     const std::string_view name = target;
     if (name.find(':') != std::string_view::npos) {
-        Fail(XmlParseError::kColonInName,
-             "The processing instruction target '" + std::string(name) + "' contains a colon.");
+        Fail(XmlParseError::kColonInName, ColonReason("processing instruction target", name));
         return;
     }
     if (m_pass.inDoctype) return;
@@ -493,7 +490,7 @@ void CDomBuilder::OnStartDoctype(const XML_Char*, const XML_Char* systemId, cons
 void CDomBuilder::OnNotationDeclaration(const XML_Char* name, const XML_Char*, const XML_Char*, const XML_Char*)
 {
     if (std::string_view(name).find(':') != std::string_view::npos)
-        Fail(XmlParseError::kColonInName, "The notation name '" + std::string(name) + "' contains a colon.");
+        Fail(XmlParseError::kColonInName, ColonReason("notation name", name));
 }
 
 LoadOutcome BuildDocument(ISequentialStream* stream, CDomStore& store)

@@ -42,6 +42,9 @@ LoadOutcome BuildDocument(ISequentialStream* stream, CDomStore& store);
 
 // The reason given whenever memory runs out during a load.
 inline constexpr const char* kOutOfMemoryReason = "There is not enough memory to load the document.";
+// The reason given when entities expand past the bound, whether the parser's or the builder's.
+inline constexpr const char* kEntitiesRefusal =
+    "The document's entities expand to far more text than the document itself, so it was refused.";
 
 // The parse behind BuildDocument: the expat handlers and the state of one load.
 class CDomBuilder {
@@ -194,11 +197,18 @@ private:
     void Fail(LONG code, std::string reason);
     void FailUnreadable(HRESULT result);
     void FailAt(LONG code, std::string reason, LONG line, LONG position);
+    // Fails with the parser's error, by the table of its kinds (DomBuilderErrors.cpp).
     void FailFromParser();
     std::string ContextText(bool fromTagStart) const;
+    // A reason more particular than the table's for `error`, told by the input and the state at
+    // the error; empty when there is none.
+    std::string ContextReason(XML_Error error) const;
+    // The reason for entity content that is not well-formed, `what` saying how.
+    std::string EntityContentReason(std::string_view what) const;
+    // "The `what` '`name`' contains a colon."
+    static std::string ColonReason(std::string_view what, std::string_view name);
     LONG Column() const;
     LONG Line() const;
-    std::string ParserReason(XML_Error error);
 
     // Text of a CDATA section, comment or PI with each stand-in for a carriage return back as
     // one; valid until the next call.

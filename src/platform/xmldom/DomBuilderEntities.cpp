@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr const char* kEntitiesRefusal =
-    "The document's entities expand to far more text than the document itself, so it was refused.";
-
 void AppendEscaped(std::string& out, std::string_view text, bool forEntityValue)
 {
     for (char c : text) {
@@ -320,7 +317,7 @@ void CDomBuilder::OnEntityDeclaration(const XML_Char* name, int isParameterEntit
                                       const XML_Char* notation)
 {
     if (std::string_view(name).find(':') != std::string_view::npos) {
-        Fail(XmlParseError::kColonInName, "The entity name '" + std::string(name) + "' contains a colon.");
+        Fail(XmlParseError::kColonInName, ColonReason("entity name", name));
         return;
     }
     // Declaring a parameter entity changes nothing here; only a reference to one does.

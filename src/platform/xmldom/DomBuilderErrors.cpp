@@ -1,12 +1,106 @@
 #include "platform/xmldom/DomBuilder.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "platform/win/Unicode.h"
 #include "platform/xmldom/ParseErrorCodes.h"
 #include "platform/xmldom/XmlWhiteSpace.h"
 
 namespace {
+
+// Every kind of error the parser reports that has a code of its own, in the parser's order, with
+// the reason given for it (null: the parser's own words); ContextReason says more where the input
+// at the error tells more. A kind that is not here gets kInternal and the parser's own words.
+struct ParserErrorKind {
+    XML_Error error;
+    LONG code;
+    const char* reason;
+};
+
+constexpr ParserErrorKind kParserErrorKinds[] = {
+    {XML_ERROR_NO_MEMORY, XmlParseError::kOutOfMemory, kOutOfMemoryReason},
+    {XML_ERROR_SYNTAX, XmlParseError::kSyntax, "The document has a syntax error."},
+    {XML_ERROR_NO_ELEMENTS, XmlParseError::kNoElements, "The document has no document element."},
+    {XML_ERROR_INVALID_TOKEN, XmlParseError::kInvalidToken,
+     "The document contains a character or markup that is not allowed here."},
+    {XML_ERROR_UNCLOSED_TOKEN, XmlParseError::kUnclosedToken, "The document ends inside markup that is not closed."},
+    {XML_ERROR_PARTIAL_CHAR, XmlParseError::kPartialCharacter, "The document ends in the middle of a character."},
+    {XML_ERROR_TAG_MISMATCH, XmlParseError::kTagMismatch, "The end tag does not match the start tag."},
+    {XML_ERROR_DUPLICATE_ATTRIBUTE, XmlParseError::kDuplicateAttribute,
+     "An attribute appears more than once in a start tag."},
+    {XML_ERROR_JUNK_AFTER_DOC_ELEMENT, XmlParseError::kJunkAfterDocumentElement,
+     "There is content after the end of the document element."},
+    {XML_ERROR_PARAM_ENTITY_REF, XmlParseError::kParameterEntityReference,
+     "A parameter entity reference is not allowed here."},
+    {XML_ERROR_UNDEFINED_ENTITY, XmlParseError::kUndefinedEntity, "An entity is not declared."},
+    {XML_ERROR_RECURSIVE_ENTITY_REF, XmlParseError::kRecursiveEntityReference, "An entity refers to itself."},
+    {XML_ERROR_ASYNC_ENTITY, XmlParseError::kAsynchronousEntity,
+     "An entity's replacement text is not properly nested with the markup around it."},
+    {XML_ERROR_BAD_CHAR_REF, XmlParseError::kBadCharacterReference,
+     "A character reference refers to a character that is not allowed."},
+    {XML_ERROR_BINARY_ENTITY_REF, XmlParseError::kBinaryEntityReference,
+     "An entity is an unparsed entity and cannot be referenced here."},
+    {XML_ERROR_ATTRIBUTE_EXTERNAL_ENTITY_REF, XmlParseError::kAttributeExternalEntityReference,
+     "An attribute value refers to an external entity."},
+    {XML_ERROR_MISPLACED_XML_PI, XmlParseError::kMisplacedXmlDeclaration,
+     "The XML declaration is allowed only at the very start of the document."},
+    {XML_ERROR_UNKNOWN_ENCODING, XmlParseError::kUnknownEncoding,
+     "The encoding named in the XML declaration is not supported."},
+    {XML_ERROR_INCORRECT_ENCODING, XmlParseError::kIncorrectEncoding,
+     "The encoding named in the XML declaration does not match the document's bytes."},
+    {XML_ERROR_UNCLOSED_CDATA_SECTION, XmlParseError::kUnclosedCdataSection, "A CDATA section is not closed."},
+    {XML_ERROR_EXTERNAL_ENTITY_HANDLING, XmlParseError::kExternalEntityHandling,
+     "An external entity could not be processed."},
+    {XML_ERROR_NOT_STANDALONE, XmlParseError::kNotStandalone, "The document is not standalone."},
+    {XML_ERROR_UNEXPECTED_STATE, XmlParseError::kUnexpectedState, nullptr},
+    {XML_ERROR_ENTITY_DECLARED_IN_PE, XmlParseError::kEntityDeclaredInParameterEntity,
+     "An entity is declared in a parameter entity that was not read."},
+    {XML_ERROR_UNBOUND_PREFIX, XmlParseError::kUnboundPrefix, "A namespace prefix is not declared."},
+    {XML_ERROR_UNDECLARING_PREFIX, XmlParseError::kUndeclaringPrefix,
+     "A namespace prefix cannot be bound to the empty namespace name."},
+    {XML_ERROR_INCOMPLETE_PE, XmlParseError::kIncompleteParameterEntity,
+     "A parameter entity's replacement text is incomplete."},
+    {XML_ERROR_XML_DECL, XmlParseError::kXmlDeclaration, "The XML declaration is not well-formed."},
+    {XML_ERROR_TEXT_DECL, XmlParseError::kTextDeclaration, "The text declaration is not well-formed."},
+    {XML_ERROR_PUBLICID, XmlParseError::kPublicId, "The public identifier contains a character that is not allowed."},
+    {XML_ERROR_RESERVED_PREFIX_XML, XmlParseError::kReservedPrefixXml,
+     "The prefix 'xml' is bound to its own namespace name alone and cannot be bound to another."},
+    {XML_ERROR_RESERVED_PREFIX_XMLNS, XmlParseError::kReservedPrefixXmlns, "The prefix 'xmlns' cannot be declared."},
+    {XML_ERROR_RESERVED_NAMESPACE_URI, XmlParseError::kReservedNamespaceUri,
+     "The namespace name of the prefix 'xml' or 'xmlns' cannot be bound to another prefix."},
+    {XML_ERROR_AMPLIFICATION_LIMIT_BREACH, XmlParseError::kAmplificationLimit, kEntitiesRefusal},
+};
+
+// The reasons of the kinds that name an entity start so; ContextReason puts its name there.
+constexpr std::string_view kAnEntity = "An entity";
+
+constexpr bool IsEntityKind(XML_Error error)
+{
+    return error == XML_ERROR_UNDEFINED_ENTITY || error == XML_ERROR_RECURSIVE_ENTITY_REF ||
+           error == XML_ERROR_BINARY_ENTITY_REF || error == XML_ERROR_ENTITY_DECLARED_IN_PE;
+}
+
+constexpr bool TableIsSound()
+{
+    XML_Error previous = XML_ERROR_NONE;
+    for (const ParserErrorKind& kind : kParserErrorKinds) {
+        if (kind.error <= previous) return false;
+        if (kind.code != XmlParseError::Code(0xC00CE500u + static_cast<unsigned>(kind.error))) return false;
+        if (IsEntityKind(kind.error) && !std::string_view(kind.reason).starts_with(kAnEntity)) return false;
+        previous = kind.error;
+    }
+    return true;
+}
+static_assert(TableIsSound(), "each kind once, in order, with the code 0xC00CE500 plus its number");
+
+const ParserErrorKind* KindOf(XML_Error error)
+{
+    const auto found = std::find_if(std::begin(kParserErrorKinds), std::end(kParserErrorKinds),
+                                    [&](const ParserErrorKind& kind) { return kind.error == error; });
+    return found == std::end(kParserErrorKinds) ? nullptr : found;
+}
 
 // Lines and columns past what a LONG holds (a line of more than 2^31 characters, in a file of
 // several gigabytes) are reported as the largest LONG, never wrapped round.
@@ -62,40 +156,29 @@ void CDomBuilder::FailFromParser()
     if (m_failed) return;
     XML_Error error = XML_GetErrorCode(m_parser);
     if (error == XML_ERROR_UNKNOWN_ENCODING && m_encodingMismatch) error = XML_ERROR_INCORRECT_ENCODING;
-    LONG code = XmlParseError::kInternal;
-    switch (error) {
-    case XML_ERROR_NO_MEMORY: case XML_ERROR_SYNTAX: case XML_ERROR_NO_ELEMENTS: case XML_ERROR_INVALID_TOKEN:
-    case XML_ERROR_UNCLOSED_TOKEN: case XML_ERROR_PARTIAL_CHAR: case XML_ERROR_TAG_MISMATCH:
-    case XML_ERROR_DUPLICATE_ATTRIBUTE: case XML_ERROR_JUNK_AFTER_DOC_ELEMENT: case XML_ERROR_PARAM_ENTITY_REF:
-    case XML_ERROR_UNDEFINED_ENTITY: case XML_ERROR_RECURSIVE_ENTITY_REF: case XML_ERROR_ASYNC_ENTITY:
-    case XML_ERROR_BAD_CHAR_REF: case XML_ERROR_BINARY_ENTITY_REF: case XML_ERROR_ATTRIBUTE_EXTERNAL_ENTITY_REF:
-    case XML_ERROR_MISPLACED_XML_PI: case XML_ERROR_UNKNOWN_ENCODING: case XML_ERROR_INCORRECT_ENCODING:
-    case XML_ERROR_UNCLOSED_CDATA_SECTION: case XML_ERROR_EXTERNAL_ENTITY_HANDLING: case XML_ERROR_NOT_STANDALONE:
-    case XML_ERROR_UNEXPECTED_STATE: case XML_ERROR_ENTITY_DECLARED_IN_PE: case XML_ERROR_UNBOUND_PREFIX:
-    case XML_ERROR_UNDECLARING_PREFIX: case XML_ERROR_INCOMPLETE_PE: case XML_ERROR_XML_DECL:
-    case XML_ERROR_TEXT_DECL: case XML_ERROR_PUBLICID: case XML_ERROR_RESERVED_PREFIX_XML:
-    case XML_ERROR_RESERVED_PREFIX_XMLNS: case XML_ERROR_RESERVED_NAMESPACE_URI:
-    case XML_ERROR_AMPLIFICATION_LIMIT_BREACH:
-        code = static_cast<LONG>(0xC00CE500u + static_cast<unsigned>(error));
-        break;
-    default:
-        break;
-    }
-    std::string reason = ParserReason(error);
     // UTF-16 with an odd number of bytes ends in half a character, whatever markup it cuts.
-    if (error == XML_ERROR_UNCLOSED_TOKEN && ReadsUtf16() && m_input.BytesRead() % 2 == 1) {
-        code = XmlParseError::kPartialCharacter;
-        reason = ParserReason(XML_ERROR_PARTIAL_CHAR);
-    }
+    if (error == XML_ERROR_UNCLOSED_TOKEN && ReadsUtf16() && m_input.BytesRead() % 2 == 1) error = XML_ERROR_PARTIAL_CHAR;
+    const ParserErrorKind* kind = KindOf(error);
+    const LONG code = kind ? kind->code : XmlParseError::kInternal;
+    std::string reason = ContextReason(error);
+    if (reason.empty())
+        reason = kind && kind->reason ? kind->reason : std::string("The parser reported: ") + XML_ErrorString(error) + ".";
     if (m_pass.inEntity && m_pass.reading != kNoIndex) {
-        const std::string& name = *m_internalEntities[m_readings[m_pass.reading].entity].name;
-        FailAt(XmlParseError::kEntityContent,
-               "The replacement text of the entity '" + name + "' is not well-formed content: " + reason, m_pass.line,
-               m_pass.position);
+        FailAt(XmlParseError::kEntityContent, EntityContentReason(reason), m_pass.line, m_pass.position);
         return;
     }
-    FailAt(code, std::move(reason), Line(),
-           Column());
+    FailAt(code, std::move(reason), Line(), Column());
+}
+
+std::string CDomBuilder::EntityContentReason(std::string_view what) const
+{
+    return "The replacement text of the entity '" + *m_internalEntities[m_readings[m_pass.reading].entity].name +
+           "' is not well-formed content: " + std::string(what);
+}
+
+std::string CDomBuilder::ColonReason(std::string_view what, std::string_view name)
+{
+    return "The " + std::string(what) + " '" + std::string(name) + "' contains a colon.";
 }
 
 // The input from the error on (or from the start of the tag it stands in), as UTF-8, up to the
@@ -164,75 +247,62 @@ std::vector<std::string_view> StartTagNames(std::string_view text)
 
 }  // namespace
 
-std::string CDomBuilder::ParserReason(XML_Error error)
+std::string CDomBuilder::ContextReason(XML_Error error) const
 {
-    const std::string context = ContextText(false);
-    const std::string_view text = context;
-    const std::string tagContext =
-        error == XML_ERROR_DUPLICATE_ATTRIBUTE || error == XML_ERROR_UNBOUND_PREFIX ? ContextText(true) : std::string();
     switch (error) {
-    case XML_ERROR_NO_MEMORY: return kOutOfMemoryReason;
-    case XML_ERROR_SYNTAX: return "The document has a syntax error.";
     case XML_ERROR_NO_ELEMENTS:
         if (!m_input.SawBytes() && !m_pass.inEntity) return "The document is empty.";
         if (m_pass.frames.size() > 1)
-            return "The document ends before the end tag of <" + m_store.Name(m_store.Node(m_pass.frames.back().node).first) +
-                   ">.";
-        return "The document has no document element.";
-    case XML_ERROR_INVALID_TOKEN: return "The document contains a character or markup that is not allowed here.";
-    case XML_ERROR_UNCLOSED_TOKEN: return "The document ends inside markup that is not closed.";
-    case XML_ERROR_PARTIAL_CHAR: return "The document ends in the middle of a character.";
+            return "The document ends before the end tag of <" +
+                   m_store.Name(m_store.Node(m_pass.frames.back().node).first) + ">.";
+        return {};
     case XML_ERROR_TAG_MISMATCH: {
-        std::string reason = "The end tag ";
+        const std::string context = ContextText(false);
+        const std::string_view text = context;
         std::size_t at = text.rfind("</", 0) == 0 ? 2 : 0;
-        if (const std::string_view name = ReadName(text, at); !name.empty()) reason += "</" + std::string(name) + "> ";
+        const std::string_view endName = ReadName(text, at);
+        const bool inElement =
+            !m_pass.frames.empty() && m_store.Node(m_pass.frames.back().node).Kind() == NodeKind::Element;
+        if (endName.empty() && !inElement) return {};
+        std::string reason = "The end tag ";
+        if (!endName.empty()) reason += "</" + std::string(endName) + "> ";
         reason += "does not match the start tag";
-        if (!m_pass.frames.empty() && m_store.Node(m_pass.frames.back().node).Kind() == NodeKind::Element)
-            reason += " <" + m_store.Name(m_store.Node(m_pass.frames.back().node).first) + ">";
+        if (inElement) reason += " <" + m_store.Name(m_store.Node(m_pass.frames.back().node).first) + ">";
         return reason + ".";
     }
     case XML_ERROR_DUPLICATE_ATTRIBUTE: {
-        const auto names = StartTagNames(tagContext);
+        const std::string tag = ContextText(true);
+        const auto names = StartTagNames(tag);
         for (std::size_t i = 1; i < names.size(); ++i)
             for (std::size_t j = 1; j < i; ++j)
                 if (names[i] == names[j])
                     return "The attribute '" + std::string(names[i]) + "' appears more than once in the start tag <" +
                            std::string(names[0]) + ">.";
         if (!names.empty())
-            return "Two attributes of the start tag <" + std::string(names[0]) +
-                   "> have the same namespace and local name.";
-        return "An attribute appears more than once in a start tag.";
+            return "Two attributes of the start tag <" + std::string(names[0]) + "> have the same namespace and local name.";
+        return {};
     }
-    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT: return "There is content after the end of the document element.";
-    case XML_ERROR_PARAM_ENTITY_REF: return "A parameter entity reference is not allowed here.";
     case XML_ERROR_UNDEFINED_ENTITY:
     case XML_ERROR_RECURSIVE_ENTITY_REF:
     case XML_ERROR_BINARY_ENTITY_REF:
     case XML_ERROR_ENTITY_DECLARED_IN_PE: {
-        std::string name;
+        const std::string context = ContextText(false);
+        const std::string_view text = context;
+        std::string_view name;
         if (auto at = text.find('&'); at != std::string_view::npos && at < 8) {
             ++at;
             name = ReadName(text, at);
         }
-        const std::string entity = name.empty() ? "An entity" : "The entity '" + name + "'";
-        if (error == XML_ERROR_UNDEFINED_ENTITY) return entity + " is not declared.";
-        if (error == XML_ERROR_RECURSIVE_ENTITY_REF) return entity + " refers to itself.";
-        if (error == XML_ERROR_BINARY_ENTITY_REF) return entity + " is an unparsed entity and cannot be referenced here.";
-        return entity + " is declared in a parameter entity that was not read.";
+        if (name.empty()) return {};
+        return "The entity '" + std::string(name) + "'" + std::string(std::string_view(KindOf(error)->reason).substr(kAnEntity.size()));
     }
-    case XML_ERROR_ASYNC_ENTITY: return "An entity's replacement text is not properly nested with the markup around it.";
-    case XML_ERROR_BAD_CHAR_REF: return "A character reference refers to a character that is not allowed.";
-    case XML_ERROR_ATTRIBUTE_EXTERNAL_ENTITY_REF: return "An attribute value refers to an external entity.";
-    case XML_ERROR_MISPLACED_XML_PI: return "The XML declaration is allowed only at the very start of the document.";
     case XML_ERROR_UNKNOWN_ENCODING:
-        return "The encoding '" + (m_unknownEncoding.empty() ? std::string("?") : m_unknownEncoding) +
-               "' is not supported" + (m_encodingRefusal.empty() ? "." : ": " + m_encodingRefusal + ".");
-    case XML_ERROR_INCORRECT_ENCODING: return "The encoding named in the XML declaration does not match the document's bytes.";
-    case XML_ERROR_UNCLOSED_CDATA_SECTION: return "A CDATA section is not closed.";
-    case XML_ERROR_EXTERNAL_ENTITY_HANDLING: return "An external entity could not be processed.";
-    case XML_ERROR_NOT_STANDALONE: return "The document is not standalone.";
+        if (m_unknownEncoding.empty()) return {};
+        return "The encoding '" + m_unknownEncoding + "' is not supported" +
+               (m_encodingRefusal.empty() ? "." : ": " + m_encodingRefusal + ".");
     case XML_ERROR_UNBOUND_PREFIX: {
-        const auto names = StartTagNames(tagContext);
+        const std::string tag = ContextText(true);
+        const auto names = StartTagNames(tag);
         for (std::string_view name : names) {
             const auto colon = name.find(':');
             if (colon == std::string_view::npos) continue;
@@ -242,20 +312,8 @@ std::string CDomBuilder::ParserReason(XML_Error error)
             for (std::string_view other : names) bound = bound || other == "xmlns:" + std::string(prefix);
             if (!bound) return "The namespace prefix '" + std::string(prefix) + "' is not declared.";
         }
-        return "A namespace prefix is not declared.";
+        return {};
     }
-    case XML_ERROR_UNDECLARING_PREFIX: return "A namespace prefix cannot be bound to the empty namespace name.";
-    case XML_ERROR_INCOMPLETE_PE: return "A parameter entity's replacement text is incomplete.";
-    case XML_ERROR_XML_DECL: return "The XML declaration is not well-formed.";
-    case XML_ERROR_TEXT_DECL: return "The text declaration is not well-formed.";
-    case XML_ERROR_PUBLICID: return "The public identifier contains a character that is not allowed.";
-    case XML_ERROR_RESERVED_PREFIX_XML:
-        return "The prefix 'xml' is bound to its own namespace name alone and cannot be bound to another.";
-    case XML_ERROR_RESERVED_PREFIX_XMLNS: return "The prefix 'xmlns' cannot be declared.";
-    case XML_ERROR_RESERVED_NAMESPACE_URI:
-        return "The namespace name of the prefix 'xml' or 'xmlns' cannot be bound to another prefix.";
-    case XML_ERROR_AMPLIFICATION_LIMIT_BREACH:
-        return "The document's entities expand to far more text than the document itself, so it was refused.";
-    default: return std::string("The parser reported: ") + XML_ErrorString(error) + ".";
+    default: return {};
     }
 }

@@ -1,6 +1,7 @@
 // The codes that IXMLDOMParseError::get_errorCode reports, one per kind of error. Every code is a
 // negative 32-bit value: 0xC00CE5nn. Codes 0xC00CE501 to 0xC00CE52B follow the parser's own error
-// kinds; codes from 0xC00CE580 on are the component's own.
+// kinds (the table in DomBuilderErrors.cpp gives each its reason); codes from 0xC00CE580 on are
+// the component's own.
 #pragma once
 
 #include "platform/win/WinTypes.h"
@@ -51,7 +52,7 @@ inline constexpr LONG kAmplificationLimit = Code(0xC00CE52B);
 inline constexpr LONG kUnreadableStream = Code(0xC00CE580);       // the stream's Read failed
 inline constexpr LONG kEntityContent = Code(0xC00CE581);          // an entity's replacement text is not well-formed content
 inline constexpr LONG kColonInName = Code(0xC00CE582);            // a PI target, entity or notation name with a colon
-inline constexpr LONG kDocumentTooLarge = Code(0xC00CE583);       // more nodes or text than the store can index
+inline constexpr LONG kDocumentTooLarge = Code(0xC00CE583);       // more nodes or text than the store can index or map
 inline constexpr LONG kInternal = Code(0xC00CE584);               // a parser error the component has no kind for
 inline constexpr LONG kEntityNestingLimit = Code(0xC00CE585);     // entities could nest deeper than the parser expands safely
 
