@@ -396,13 +396,11 @@ void CDomBuilder::OnComment(const XML_Char* data)
     AddChild(NodeKind::Comment, offset, static_cast<std::uint32_t>(text.size()));
 }
 
+// A target with a colon never comes here: the parser refuses it where the colon stands (see
+// TargetWithColon).
 void CDomBuilder::OnProcessingInstruction(const XML_Char* target, const XML_Char* data)
 {
     const std::string_view name = target;
-    if (name.find(':') != std::string_view::npos) {
-        Fail(XmlParseError::kColonInName, ColonReason("processing instruction target", name));
-        return;
-    }
     if (m_pass.inDoctype) return;
     FlushText();
     const std::string_view text = RestoreReturns(data);

@@ -203,6 +203,9 @@ private:
     // A reason more particular than the table's for `error`, told by the input and the state at
     // the error; empty when there is none.
     std::string ContextReason(XML_Error error) const;
+    // The target of the processing instruction whose colon the parser stopped at; empty when it
+    // stopped elsewhere.
+    std::string TargetWithColon() const;
     // The reason for entity content that is not well-formed, `what` saying how.
     std::string EntityContentReason(std::string_view what) const;
     // "The `what` '`name`' contains a colon."

@@ -159,8 +159,14 @@ void CDomBuilder::FailFromParser()
     // UTF-16 with an odd number of bytes ends in half a character, whatever markup it cuts.
     if (error == XML_ERROR_UNCLOSED_TOKEN && ReadsUtf16() && m_input.BytesRead() % 2 == 1) error = XML_ERROR_PARTIAL_CHAR;
     const ParserErrorKind* kind = KindOf(error);
-    const LONG code = kind ? kind->code : XmlParseError::kInternal;
+    LONG code = kind ? kind->code : XmlParseError::kInternal;
     std::string reason = ContextReason(error);
+    if (error == XML_ERROR_INVALID_TOKEN) {
+        if (const std::string target = TargetWithColon(); !target.empty()) {
+            code = XmlParseError::kColonInName;
+            reason = ColonReason("processing instruction target", target);
+        }
+    }
     if (reason.empty())
         reason = kind && kind->reason ? kind->reason : std::string("The parser reported: ") + XML_ErrorString(error) + ".";
     if (m_pass.inEntity && m_pass.reading != kNoIndex) {
@@ -316,4 +322,33 @@ std::string CDomBuilder::ContextReason(XML_Error error) const
     }
     default: return {};
     }
+}
+
+// Namespaces forbid a colon in a processing instruction's target, and the parser stops at it as
+// at any character not allowed where it stands: the error is the colon's when the parser stopped
+// at one with nothing but name characters back to "<?". Its data may hold colons.
+std::string CDomBuilder::TargetWithColon() const
+{
+    int offset = 0;
+    int size = 0;
+    const char* context = XML_GetInputContext(m_parser, &offset, &size);
+    if (!context || offset < 0 || offset >= size) return {};
+    const bool utf16 = ReadsUtf16();
+    const int unit = utf16 ? 2 : 1;
+    const auto unitAt = [&](int at) -> unsigned {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(context + at);
+        if (!utf16) return bytes[0];
+        return m_input.BigEndian() ? static_cast<unsigned>(bytes[0] << 8 | bytes[1])
+                                   : static_cast<unsigned>(bytes[1] << 8 | bytes[0]);
+    };
+    const auto endsTarget = [](unsigned c) { return c < 0x80 && (c == '?' || IsNameEnd(static_cast<char>(c))); };
+    if (offset + unit > size || unitAt(offset) != ':') return {};
+    int start = offset;
+    while (start >= unit && !endsTarget(unitAt(start - unit))) start -= unit;
+    if (start < 2 * unit || unitAt(start - unit) != '?' || unitAt(start - 2 * unit) != '<') return {};
+    // The text from the "<?" on, as UTF-8.
+    const std::string tag = ContextText(true);
+    std::size_t end = 2;
+    while (end < tag.size() && !endsTarget(static_cast<unsigned char>(tag[end]))) ++end;
+    return tag.substr(2, end - 2);
 }

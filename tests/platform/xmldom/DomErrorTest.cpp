@@ -71,8 +71,19 @@ const ErrorCase kErrorCases[] = {
      1, 40, "'nope' is not declared (in the replacement text of the entity 'e')"},
     {"UndefinedEntityInAttributeInsideEntity", "<!DOCTYPE a [<!ENTITY e '<b c=\"&nope;\"/>'>]><a>&e;</a>",
      XmlParseError::kEntityContent, 1, 48, "'nope' is not declared"},
-    // Namespaces forbid colons in these names; the parser itself refuses them.
-    {"ColonInProcessingInstructionTarget", "<a><?p:q data?></a>", XmlParseError::kInvalidToken, 1, 7, "not allowed"},
+    // Namespaces forbid colons in these names. A colon in a processing instruction's target once
+    // got the code of any character not allowed where it stands, though it has a code of its own.
+    {"ColonInProcessingInstructionTarget", "<a><?p:q data?></a>", XmlParseError::kColonInName, 1, 7,
+     "The processing instruction target 'p:q' contains a colon."},
+    {"ColonStartingProcessingInstructionTarget", "<a><?:p?></a>", XmlParseError::kColonInName, 1, 6, "target ':p'"},
+    {"ColonInProcessingInstructionTargetInTheDoctype", "<!DOCTYPE a [<?p:q?>]><a/>", XmlParseError::kColonInName, 1,
+     17, "target 'p:q'"},
+    {"Utf16ColonInProcessingInstructionTarget", Bytes("\xFF\xFE<\0a\0>\0<\0?\0p\0:\0q\0?\0>\0<\0/\0a\0>\0"),
+     XmlParseError::kColonInName, 1, 7, "target 'p:q'"},
+    {"ColonInProcessingInstructionTargetInEntityContent", "<!DOCTYPE a [<!ENTITY e '<?p:q?>'>]><a>&e;</a>",
+     XmlParseError::kEntityContent, 1, 40, "entity 'e' is not well-formed content: The processing instruction target 'p:q'"},
+    // Only a colon in a target is one: one that starts an element name is a character not allowed.
+    {"ColonStartingElementName", "<a><:b/></a>", XmlParseError::kInvalidToken, 1, 5, "not allowed"},
     {"ColonInEntityName", "<!DOCTYPE a [<!ENTITY p:e 'x'>]><a/>", XmlParseError::kSyntax, 1, 23, "syntax error"},
     {"UnknownEncoding", "<?xml version='1.0' encoding='x-klingon'?><a/>", XmlParseError::kUnknownEncoding, 1, 31,
      "'x-klingon' is not supported"},
