@@ -3,6 +3,8 @@
 // the tests and the print mode) implements it; the framework calls it and owns none of it.
 #pragma once
 
+#include <vector>
+
 #include "platform/framework/String.h"
 #include "platform/win/WinUser.h"
 
@@ -15,6 +17,31 @@ struct FileDialogRequest {
     CString initialPath;  // a file name or folder to start from; may be empty
     CString filterName;   // empty: all files
     CString filterExtension;
+};
+
+// What the find bar holds when a search command asks for it.
+struct FindRequest {
+    CString text;  // the text to find, as typed; empty when nothing is typed
+    bool matchCase = false;
+};
+
+// One entry of a view's context menu: a command and its text (with its & mnemonic); a command
+// of 0 is a separator.
+struct ContextMenuEntry {
+    UINT command;
+    CString text;
+};
+
+// The program's commands that a view's find bar, keys and context menu send. The backend sends
+// each as WM_COMMAND to the view's frame, which routes it to the view like any other command; an
+// id of 0 is a command the program does not offer, and its key or button does nothing.
+struct ViewCommandSet {
+    UINT findNext = 0;       // Enter in the find bar, its Next button, F3 (opens the bar first when closed)
+    UINT findPrevious = 0;   // Shift+Enter in the find bar, its Previous button, Shift+F3
+    UINT toggleDetails = 0;  // F4
+    // Shown on a right click on the tree or the Menu key, top to bottom. Each entry is enabled as
+    // the command's update handler says (the routing of ON_UPDATE_COMMAND_UI), when it is shown.
+    std::vector<ContextMenuEntry> contextMenu;
 };
 
 class IUserInterface {
@@ -39,6 +66,35 @@ public:
     virtual void GetDialogBaseUnits(const CString& fontName, int pointSize, int& width, int& height) = 0;
     // A frame window's look changed (title, menu, command bar, shown or hidden).
     virtual void OnFrameChanged(HWND frame) = 0;
+
+    // Find, details and copy. `view` is the view window that a command reached.
+
+    // The view offers these commands: the backend sends them from its find bar, its keys and the
+    // context menu on the view's window (see ViewCommandSet). A later call replaces the set.
+    virtual void SetViewCommands(HWND view, const ViewCommandSet& commands) = 0;
+    // Hands back what the view's find bar holds; false, with `request` left alone, when the bar
+    // has never been opened or holds no text.
+    virtual bool GetFindRequest(HWND view, FindRequest& request) = 0;
+    // Opens the view's find bar (when closed) and puts the focus in its text field, all selected.
+    virtual void OpenFindBar(HWND view) = 0;
+    // Shows `text` as the find bar's answer ("Not found", "Reached the end; continued from the
+    // top", ...); an empty text clears it. Never a modal box.
+    virtual void ShowFindStatus(HWND view, const CString& text) = 0;
+    // Long work on the view (a search, Expand All Below, Copy XML) calls this every slice with
+    // how far it is, `done` of `total` (any unit; total 0 when unknown), and once more with done
+    // equal to total when it ends. After half a second of work the backend shows the progress,
+    // keeps the window painting and hears Escape; answers false once the user has asked to stop
+    // (the work then ends without a result), else true.
+    virtual bool ShowWorkProgress(HWND view, ULONGLONG done, ULONGLONG total) = 0;
+    // Whether the view's details pane is shown; the backend keeps the choice in its settings.
+    virtual bool IsDetailsPaneShown(HWND view) = 0;
+    // Shows or hides the view's details pane and remembers the choice in the settings.
+    virtual void ShowDetailsPane(HWND view, bool shown) = 0;
+    // Puts `text` in the view's details pane, whole (the pane scrolls); an empty text clears it.
+    // The program calls this when the selection changes while the pane is shown, and on showing it.
+    virtual void ShowDetails(HWND view, const CString& text) = 0;
+    // Puts `text` on the clipboard as plain text, whole.
+    virtual void SetClipboardText(const CString& text) = 0;
 
 protected:
     ~IUserInterface() = default;

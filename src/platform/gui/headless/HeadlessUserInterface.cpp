@@ -53,3 +53,23 @@ void CHeadlessUserInterface::GetDialogBaseUnits(const CString&, int pointSize, i
     height = pointSize * 96 / 72 + 3;
     width = height / 2;
 }
+
+void CHeadlessUserInterface::SetViewCommands(HWND view, const ViewCommandSet& commands)
+{
+    m_viewCommandsView = view;
+    m_viewCommands = commands;
+}
+
+bool CHeadlessUserInterface::GetFindRequest(HWND, FindRequest& request)
+{
+    if (!m_findRequest || m_findRequest->text.IsEmpty()) return false;
+    request = *m_findRequest;
+    return true;
+}
+
+bool CHeadlessUserInterface::ShowWorkProgress(HWND view, ULONGLONG done, ULONGLONG total)
+{
+    m_progressReports.push_back({view, done, total});
+    if (m_progressListener) m_progressListener(m_progressReports.back());
+    return m_cancelAtReport == 0 || static_cast<int>(m_progressReports.size()) < m_cancelAtReport;
+}

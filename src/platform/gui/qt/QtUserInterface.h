@@ -43,6 +43,16 @@ public:
     RECT GetWorkArea() override;
     void GetDialogBaseUnits(const CString& fontName, int pointSize, int& width, int& height) override;
     void OnFrameChanged(HWND frame) override;
+    // Find, details and copy: not offered by this window yet.
+    void SetViewCommands(HWND, const ViewCommandSet&) override {}
+    bool GetFindRequest(HWND, FindRequest&) override { return false; }
+    void OpenFindBar(HWND) override {}
+    void ShowFindStatus(HWND, const CString&) override {}
+    bool ShowWorkProgress(HWND, ULONGLONG, ULONGLONG) override { return true; }
+    bool IsDetailsPaneShown(HWND) override { return false; }
+    void ShowDetailsPane(HWND, bool) override {}
+    void ShowDetails(HWND, const CString&) override {}
+    void SetClipboardText(const CString&) override {}
 
     // The window of a frame, or null.
     CQtMainWindow* MainWindowOf(HWND frame) const;
