@@ -304,6 +304,17 @@ void CQtTreeView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     const int row = FindRow(m_model->ItemOf(index));
     if (row < 0) return;
+    if (IsWorking()) {
+        // The scroll bars are set once the work is over (see updateGeometries): the row is
+        // scrolled to then, where it is by then.
+        m_pendingScroll = m_model->ItemOf(index);
+        m_pendingScrollHint = hint;
+        return;
+    }
+    m_pendingScroll = nullptr;
+    // Rows added since the scroll bars were last set (a reveal expands levels and selects in one
+    // go) are not in their range yet.
+    if (verticalScrollBar()->maximum() < std::max(static_cast<int>(m_rows.size()) - RowsPerPage(), 0)) updateGeometries();
     const int first = FirstShownRow();
     const int page = RowsPerPage();
     int top = first;
@@ -414,6 +425,7 @@ void CQtTreeView::updateGeometries()
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(m_indentation);
     QAbstractItemView::updateGeometries();
+    if (HTREEITEM pending = std::exchange(m_pendingScroll, nullptr)) scrollTo(m_model->IndexOf(pending), m_pendingScrollHint);
 }
 
 void CQtTreeView::doItemsLayout()

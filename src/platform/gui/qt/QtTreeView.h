@@ -150,6 +150,9 @@ private:
     // Set while the view follows the control, so that the change is not sent back to it.
     bool m_following = false;
     bool m_applyingPalette = false;
+    // The item to scroll to once long work is over, and how.
+    HTREEITEM m_pendingScroll = nullptr;
+    ScrollHint m_pendingScrollHint = EnsureVisible;
     QString m_typed;
     QElapsedTimer m_typedTime;
     QPointer<QWindow> m_watchedWindow;
