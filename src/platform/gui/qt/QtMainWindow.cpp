@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -29,6 +30,8 @@
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"
 #include "platform/gui/qt/QtChangeBar.h"
+#include "platform/gui/qt/QtDetailsPane.h"
+#include "platform/gui/qt/QtFindBar.h"
 #include "platform/gui/qt/QtFileWatch.h"
 #include "platform/gui/qt/QtImages.h"
 #include "platform/gui/qt/QtTreeState.h"
@@ -93,6 +96,9 @@ CQtMainWindow::CQtMainWindow(CQtUserInterface& userInterface, HWND frame)
       m_menuBar(new QMenuBar(m_commandBar)),
       m_treeView(new CQtTreeView(this)),
       m_changeBar(new CQtChangeBar(this)),
+      m_splitter(new QSplitter(Qt::Horizontal, this)),
+      m_details(new CQtDetailsPane(m_splitter)),
+      m_findBar(new CQtFindBar(this)),
       m_fileWatch(new CQtFileWatch(this))
 {
     setObjectName(QStringLiteral("mainWindow"));
@@ -110,15 +116,32 @@ CQtMainWindow::CQtMainWindow(CQtUserInterface& userInterface, HWND frame)
     m_commandBar->addWidget(m_menuBar);
     m_treeView->setObjectName(QStringLiteral("treeView"));
     m_treeView->SetLongWork(&userInterface.LoadProgress());
-    // The change bar sits above the tree, hidden until the file changes.
+    // The change bar sits above the tree, hidden until the file changes; the details pane beside
+    // it, a third of the width, hidden until asked for.
+    m_splitter->setObjectName(QStringLiteral("treeSplitter"));
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->insertWidget(0, m_treeView);
+    m_splitter->setStretchFactor(0, 2);
+    m_splitter->setStretchFactor(1, 1);
+    m_details->hide();
     auto* centre = new QWidget(this);
     centre->setObjectName(QStringLiteral("centralArea"));
     auto* layout = new QVBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_changeBar);
-    layout->addWidget(m_treeView, 1);
+    layout->addWidget(m_splitter, 1);
     setCentralWidget(centre);
+    // The find bar along the bottom, below the tree: the bar of long work, over the bottom of the
+    // tree, leaves it in view.
+    addToolBar(Qt::BottomToolBarArea, m_findBar);
+    connect(m_findBar, &CQtFindBar::NextRequested, this, [this] { SendCommand(ViewCommands().findNext); });
+    connect(m_findBar, &CQtFindBar::PreviousRequested, this, [this] { SendCommand(ViewCommands().findPrevious); });
+    connect(m_findBar, &CQtFindBar::Closed, this, [this] { m_treeView->setFocus(Qt::OtherFocusReason); });
+    // The commands that act on the selected item (Copy first) are enabled by it.
+    connect(m_treeView->TreeModel(), &CQtTreeModel::SelectedItemChanged, this, [this] { UpdateCommandStates(); });
+    m_treeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_treeView, &QWidget::customContextMenuRequested, this, &CQtMainWindow::ShowContextMenu);
     connect(m_changeBar, &CQtChangeBar::ReloadClicked, this, &CQtMainWindow::Reload);
     connect(m_changeBar, &CQtChangeBar::Dismissed, m_fileWatch, &CQtFileWatch::Accept);
     connect(m_fileWatch, &CQtFileWatch::StateChanged, this, [this](CQtFileWatch::FileState state) {
@@ -133,7 +156,11 @@ CQtMainWindow::CQtMainWindow(CQtUserInterface& userInterface, HWND frame)
     }
     setWindowIcon(icon);
     resize(640, 480);
-    if (CWinApp* app = AfxGetApp(); app && app->GetProfileStore()) RestoreWindowPlacement(*this, *app->GetProfileStore());
+    if (CWinApp* app = AfxGetApp(); app && app->GetProfileStore()) {
+        RestoreWindowPlacement(*this, *app->GetProfileStore());
+        m_detailsShown = LoadDetailsShown(*app->GetProfileStore());
+        m_details->setVisible(m_detailsShown);
+    }
     setAcceptDrops(true);
 }
 
@@ -145,11 +172,21 @@ void CQtMainWindow::AddShortcuts()
         QList<QKeySequence> keys;
         std::function<void()> run;
     };
-    // Ctrl+Q is File > Exit; Ctrl+W closes the window as its close button does.
+    // Ctrl+Q is File > Exit; Ctrl+W closes the window as its close button does. The find, details
+    // and context-menu keys send the view's commands, and do nothing where it offers none.
     const Shortcut shortcuts[] = {
         {"reloadAction", tr("Reload"), {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}, [this] { Reload(); }},
         {"quitAction", tr("Quit"), {QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] { SendCommand(ID_APP_EXIT); }},
         {"closeWindowAction", tr("Close Window"), {QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { close(); }},
+        {"findAction", tr("Find"), {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { m_findBar->Open(); }},
+        {"findNextAction", tr("Find Next"), {QKeySequence(Qt::Key_F3)}, [this] { FindAgain(true); }},
+        {"findPreviousAction", tr("Find Previous"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)}, [this] { FindAgain(false); }},
+        {"detailsAction", tr("Details"), {QKeySequence(Qt::Key_F4)}, [this] { SendCommand(ViewCommands().toggleDetails); }},
+        {"contextMenuAction", tr("Context Menu"), {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}, [this] {
+             // At the selected row, as a right click there would open it.
+             const QRect row = m_treeView->visualRect(m_treeView->currentIndex());
+             ShowContextMenu(row.isValid() ? QPoint(row.left(), row.bottom()) : QPoint(0, 0));
+         }},
     };
     for (const Shortcut& shortcut : shortcuts) {
         auto* action = new QAction(shortcut.text, this);
@@ -352,6 +389,55 @@ void CQtMainWindow::Reload()
     m_userInterface.AfterCommand();
 }
 
+const ViewCommandSet& CQtMainWindow::ViewCommands() const
+{
+    static const ViewCommandSet kNone;
+    const ViewCommandSet* commands = m_userInterface.ViewCommandsOf(m_treeView->TreeModel()->Tree());
+    return commands ? *commands : kNone;
+}
+
+void CQtMainWindow::FindAgain(bool next)
+{
+    if (m_findBar->isHidden()) m_findBar->Open();
+    SendCommand(next ? ViewCommands().findNext : ViewCommands().findPrevious);
+}
+
+void CQtMainWindow::ShowDetails(bool shown)
+{
+    m_detailsShown = shown;
+    m_details->setVisible(shown);
+    if (!shown && m_details->hasFocus()) m_treeView->setFocus(Qt::OtherFocusReason);
+    if (CWinApp* app = AfxGetApp(); app && app->GetProfileStore()) SaveDetailsShown(*app->GetProfileStore(), shown);
+}
+
+QMenu* CQtMainWindow::ContextMenu() const { return m_contextMenu && m_contextMenu->isVisible() ? m_contextMenu.data() : nullptr; }
+
+void CQtMainWindow::ShowContextMenu(const QPoint& point)
+{
+    CFrameWnd* frame = FrameObject();
+    const std::vector<ContextMenuEntry>& entries = ViewCommands().contextMenu;
+    if (!frame || entries.empty() || m_userInterface.LoadProgress().IsActive()) return;
+    // One menu, filled anew each time: what applies depends on the item selected now.
+    if (!m_contextMenu) {
+        m_contextMenu = new QMenu(this);
+        m_contextMenu->setObjectName(QStringLiteral("contextMenu"));
+    }
+    m_contextMenu->clear();
+    for (const ContextMenuEntry& entry : entries) {
+        if (entry.command == 0) {
+            m_contextMenu->addSeparator();
+            continue;
+        }
+        const UINT command = entry.command;
+        QAction* action = m_contextMenu->addAction(ToQString(entry.text.GetString()));
+        action->setObjectName(QStringLiteral("context%1").arg(command));
+        action->setData(command);
+        action->setEnabled(frame->IsCommandEnabled(command));
+        connect(action, &QAction::triggered, this, [this, command] { SendCommand(command); });
+    }
+    m_contextMenu->popup(m_treeView->viewport()->mapToGlobal(point));
+}
+
 QAction* CQtMainWindow::ButtonAction(UINT command) const
 {
     for (QAction* action : m_buttons)
@@ -376,7 +462,7 @@ QAction* CQtMainWindow::MenuAction(UINT command) const
 
 void CQtMainWindow::SendCommand(UINT command)
 {
-    if (!FrameObject()) return;
+    if (command == 0 || !FrameObject()) return;
     SendMessageW(m_frame, WM_COMMAND, command, 0);
     m_userInterface.AfterCommand();
 }

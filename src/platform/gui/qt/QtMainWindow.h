@@ -9,6 +9,12 @@
 // selected; Ctrl+Q is File > Exit and Ctrl+W the close button. A bar above the tree says when the
 // shown file has changed on disk, and offers to reload it. The window's size and place are kept in
 // the settings file when its frame goes, and taken up again by the next window.
+//
+// Finding, reading and copying nodes are the program's: its view names the commands it offers
+// (ViewCommandSet) and the window sends them. Ctrl+F opens the find bar at the bottom; Enter or F3
+// there asks for the next match, Shift+Enter or Shift+F3 for the previous; F4 shows or hides the
+// details pane beside the tree; a right click on the tree, the Menu key or Shift+F10 opens the
+// context menu of the view's commands, each enabled as its update handler says.
 #pragma once
 
 #include <QMainWindow>
@@ -17,6 +23,7 @@
 #include <vector>
 
 #include "platform/framework/String.h"
+#include "platform/framework/UserInterface.h"
 #include "platform/treectrl/CommCtrl.h"
 #include "platform/win/WinUser.h"
 
@@ -25,10 +32,14 @@ class QHideEvent;
 class QMimeData;
 class QMenu;
 class QMenuBar;
+class QPoint;
+class QSplitter;
 class QToolBar;
 class QToolButton;
 class CFrameWnd;
 class CQtChangeBar;
+class CQtDetailsPane;
+class CQtFindBar;
 class CQtFileWatch;
 class CQtTreeView;
 class CQtUserInterface;
@@ -44,6 +55,11 @@ public:
     CFrameWnd* FrameObject() const;
     CQtTreeView* TreeView() const { return m_treeView; }
     CQtChangeBar* ChangeBar() const { return m_changeBar; }
+    CQtFindBar* FindBar() const { return m_findBar; }
+    CQtDetailsPane* DetailsPane() const { return m_details; }
+    QSplitter* Splitter() const { return m_splitter; }
+    // The tree's context menu while it is up, or null.
+    QMenu* ContextMenu() const;
     QToolBar* CommandBar() const { return m_commandBar; }
     QMenuBar* MenuBar() const { return m_menuBar; }
     // The tool button or menu action that sends `command`; null when there is none.
@@ -61,6 +77,14 @@ public:
     // CQtTreeState). Nothing happens while no file is shown or a load is running.
     void Reload();
 
+    // Whether the details pane is shown (also while the window itself is hidden).
+    bool IsDetailsShown() const { return m_detailsShown; }
+    // Shows or hides the details pane; the choice is kept in the settings file.
+    void ShowDetails(bool shown);
+    // Opens the tree's context menu at `point` of the tree's viewport; nothing when the view
+    // offers no entries.
+    void ShowContextMenu(const QPoint& point);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -76,6 +100,10 @@ private:
     void RebuildMenuBar();
     void FillMenu(QMenu* menu, HMENU source);
     void AddShortcuts();
+    // The commands the shown view offers; empty when it offers none.
+    const ViewCommandSet& ViewCommands() const;
+    // F3 and Shift+F3: the bar opens first when it is closed.
+    void FindAgain(bool next);
     // Watches the file the frame's document names, anew after each load (each load makes a new
     // root item, whose handle is never given again).
     void FollowShownFile();
@@ -86,6 +114,11 @@ private:
     QMenuBar* m_menuBar;
     CQtTreeView* m_treeView;
     CQtChangeBar* m_changeBar;
+    QSplitter* m_splitter;
+    CQtDetailsPane* m_details;
+    CQtFindBar* m_findBar;
+    QPointer<QMenu> m_contextMenu;
+    bool m_detailsShown = false;
     CQtFileWatch* m_fileWatch;
     HTREEITEM m_shownRoot = nullptr;
     bool m_placementSaved = false;

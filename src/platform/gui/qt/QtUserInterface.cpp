@@ -1,9 +1,12 @@
 #include "platform/gui/qt/QtUserInterface.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
 
@@ -11,8 +14,10 @@
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/QtText.h"
 #include "platform/framework/WinApp.h"
+#include "platform/gui/qt/QtDetailsPane.h"
 #include "platform/gui/qt/QtDialog.h"
 #include "platform/gui/qt/QtFileDialog.h"
+#include "platform/gui/qt/QtFindBar.h"
 #include "platform/gui/qt/QtMainWindow.h"
 #include "platform/gui/qt/QtTreeView.h"
 #include "platform/treectrl/TreeControl.h"
@@ -145,6 +150,19 @@ CQtMainWindow* CQtUserInterface::MainWindowOf(HWND frame) const
     return found == m_windows.end() ? nullptr : found->second.data();
 }
 
+CQtMainWindow* CQtUserInterface::MainWindowOfView(HWND view) const
+{
+    for (HWND window = view; window; window = GetParent(window))
+        if (CQtMainWindow* main = MainWindowOf(window)) return main;
+    return nullptr;
+}
+
+const ViewCommandSet* CQtUserInterface::ViewCommandsOf(HWND view) const
+{
+    const auto found = m_viewCommands.find(view);
+    return view && found != m_viewCommands.end() ? &found->second : nullptr;
+}
+
 QWidget* CQtUserInterface::OwnerWindow(HWND owner) const
 {
     // The owner may be a view inside a frame: its frame's window owns the box.
@@ -202,6 +220,8 @@ void CQtUserInterface::ShowWaitCursor(bool shown)
 {
     if (shown == m_waitCursorShown) return;
     m_waitCursorShown = shown;
+    // The wait cursor's progress takes the place of one that ShowWorkProgress began.
+    m_workProgressShown = false;
     if (shown) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         CQtMainWindow* window = nullptr;
@@ -332,6 +352,10 @@ void CQtUserInterface::OnFrameChanged(HWND frame)
 
 void CQtUserInterface::AfterCommand()
 {
+    // The command has returned: work it reported is over, whether it said so or not. Not so for a
+    // timer that runs while the work repaints the window.
+    if (!m_loadProgress.IsRepainting()) EndWorkProgress();
+    for (auto it = m_viewCommands.begin(); it != m_viewCommands.end();) it = IsWindow(it->first) ? std::next(it) : m_viewCommands.erase(it);
     for (auto it = m_windows.begin(); it != m_windows.end();) {
         CQtMainWindow* window = it->second.data();
         if (window && window->FrameObject()) {
@@ -345,6 +369,76 @@ void CQtUserInterface::AfterCommand()
         }
         it = m_windows.erase(it);
     }
+}
+
+void CQtUserInterface::SetViewCommands(HWND view, const ViewCommandSet& commands)
+{
+    if (view) m_viewCommands[view] = commands;
+}
+
+bool CQtUserInterface::GetFindRequest(HWND view, FindRequest& request)
+{
+    const CQtMainWindow* window = MainWindowOfView(view);
+    if (!window || !window->FindBar()->WasOpened() || window->FindBar()->Text().isEmpty()) return false;
+    request.text = FromQString(window->FindBar()->Text());
+    request.matchCase = window->FindBar()->MatchesCase();
+    return true;
+}
+
+void CQtUserInterface::OpenFindBar(HWND view)
+{
+    if (CQtMainWindow* window = MainWindowOfView(view)) window->FindBar()->Open();
+}
+
+void CQtUserInterface::ShowFindStatus(HWND view, const CString& text)
+{
+    if (CQtMainWindow* window = MainWindowOfView(view)) window->FindBar()->ShowStatus(ToQString(text.ForDisplay()));
+}
+
+bool CQtUserInterface::ShowWorkProgress(HWND view, ULONGLONG done, ULONGLONG total)
+{
+    // Work under the wait cursor (a load) reports through the progress that is already there.
+    if (!m_loadProgress.IsActive()) {
+        SetReadsCancelled(false);
+        m_loadProgress.Begin(MainWindowOfView(view));
+        m_workProgressShown = true;
+    }
+    if (total == 0) m_loadProgress.Tick();
+    else m_loadProgress.Report(done, total);
+    const bool goOn = !m_loadProgress.IsCancelRequested();
+    if (total != 0 && done >= total) EndWorkProgress();
+    return goOn;
+}
+
+void CQtUserInterface::EndWorkProgress()
+{
+    if (!m_workProgressShown) return;
+    m_workProgressShown = false;
+    m_loadProgress.End();
+    SetReadsCancelled(false);
+}
+
+bool CQtUserInterface::IsDetailsPaneShown(HWND view)
+{
+    if (const CQtMainWindow* window = MainWindowOfView(view)) return window->IsDetailsShown();
+    const CWinApp* app = AfxGetApp();
+    return app && app->GetProfileStore() && LoadDetailsShown(*app->GetProfileStore());
+}
+
+void CQtUserInterface::ShowDetailsPane(HWND view, bool shown)
+{
+    if (CQtMainWindow* window = MainWindowOfView(view)) window->ShowDetails(shown);
+    else if (CWinApp* app = AfxGetApp(); app && app->GetProfileStore()) SaveDetailsShown(*app->GetProfileStore(), shown);
+}
+
+void CQtUserInterface::ShowDetails(HWND view, const CString& text)
+{
+    if (CQtMainWindow* window = MainWindowOfView(view)) window->DetailsPane()->ShowText(ToQString(text.ForDisplay()));
+}
+
+void CQtUserInterface::SetClipboardText(const CString& text)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(ToQString(text.ForDisplay()));
 }
 
 bool CQtUserInterface::TranslateAccelerator(CQtMainWindow& window, int key, Qt::KeyboardModifiers modifiers)
@@ -392,8 +486,11 @@ bool CQtUserInterface::eventFilter(QObject* watched, QEvent* event)
     }
     if (FiltersWorkInput(watched, event)) return true;
     // Key presses in a main window meet the frame's accelerator table before any widget. A press
-    // that travels on to the parents is looked up again there, and again matches nothing.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    // that travels on to the parents is looked up again there, and again matches nothing. A text
+    // field (the find bar's, the details pane) takes its own editing keys (Ctrl+C copies what is
+    // selected in it); those it leaves travel on to its parents and meet the table there.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && !qobject_cast<QLineEdit*>(watched) &&
+        !qobject_cast<QPlainTextEdit*>(watched)) {
         auto* window = qobject_cast<CQtMainWindow*>(static_cast<QWidget*>(watched)->window());
         auto* key = static_cast<QKeyEvent*>(event);
         if (window && !QApplication::activePopupWidget() && TranslateAccelerator(*window, key->key(), key->modifiers()))

@@ -43,19 +43,25 @@ public:
     RECT GetWorkArea() override;
     void GetDialogBaseUnits(const CString& fontName, int pointSize, int& width, int& height) override;
     void OnFrameChanged(HWND frame) override;
-    // Find, details and copy: not offered by this window yet.
-    void SetViewCommands(HWND, const ViewCommandSet&) override {}
-    bool GetFindRequest(HWND, FindRequest&) override { return false; }
-    void OpenFindBar(HWND) override {}
-    void ShowFindStatus(HWND, const CString&) override {}
-    bool ShowWorkProgress(HWND, ULONGLONG, ULONGLONG) override { return true; }
-    bool IsDetailsPaneShown(HWND) override { return false; }
-    void ShowDetailsPane(HWND, bool) override {}
-    void ShowDetails(HWND, const CString&) override {}
-    void SetClipboardText(const CString&) override {}
+    // Find, details and copy, in the window of the view's frame. Before that window exists (a
+    // view that is being made) the commands are kept for it, and the details pane's choice is
+    // read from and written to the settings.
+    void SetViewCommands(HWND view, const ViewCommandSet& commands) override;
+    bool GetFindRequest(HWND view, FindRequest& request) override;
+    void OpenFindBar(HWND view) override;
+    void ShowFindStatus(HWND view, const CString& text) override;
+    bool ShowWorkProgress(HWND view, ULONGLONG done, ULONGLONG total) override;
+    bool IsDetailsPaneShown(HWND view) override;
+    void ShowDetailsPane(HWND view, bool shown) override;
+    void ShowDetails(HWND view, const CString& text) override;
+    void SetClipboardText(const CString& text) override;
 
     // The window of a frame, or null.
     CQtMainWindow* MainWindowOf(HWND frame) const;
+    // The window of the frame that holds `view` (or of `view` itself, a frame), or null.
+    CQtMainWindow* MainWindowOfView(HWND view) const;
+    // The commands `view` offers, or null when it has named none.
+    const ViewCommandSet* ViewCommandsOf(HWND view) const;
     // After a command: windows of frames that are gone go too; the others grey out what nothing
     // handles now.
     void AfterCommand();
@@ -82,6 +88,8 @@ private:
     bool FiltersWorkInput(QObject* watched, QEvent* event);
     bool TranslateAccelerator(CQtMainWindow& window, int key, Qt::KeyboardModifiers modifiers);
     QWidget* OwnerWindow(HWND owner) const;
+    // Ends the progress that ShowWorkProgress began, when it began one.
+    void EndWorkProgress();
 
     IUserInterface* m_previous;
     std::unique_ptr<QApplication> m_ownApplication;
@@ -93,6 +101,9 @@ private:
     int m_loopDepth = 0;
     bool m_waitCursorShown = false;
     CQtLoadProgress m_loadProgress;
+    // The progress shown is that of ShowWorkProgress, not of the wait cursor.
+    bool m_workProgressShown = false;
+    std::map<HWND, ViewCommandSet> m_viewCommands;
 };
 
 // The Windows virtual-key code of a Qt key (0 for keys the accelerator tables cannot name).
