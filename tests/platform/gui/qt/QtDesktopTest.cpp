@@ -164,7 +164,9 @@ TEST_F(QtWindow, AChangedFileRaisesTheBarAndItsReloadLoadsTheFileAgain)
         QTRY_VERIFY_WITH_TIMEOUT(!bar.isHidden(), 20000);
         QCoreApplication::sendPostedEvents();
         QApplication::processEvents();
-        EXPECT_LT(bar.geometry().bottom(), window.TreeView()->geometry().top()) << "above the tree";
+        // In the window's coordinates: the tree sits in a splitter beside the details pane.
+        EXPECT_LT(bar.mapTo(&window, QPoint(0, bar.height() - 1)).y(), window.TreeView()->mapTo(&window, QPoint(0, 0)).y())
+            << "above the tree";
         EXPECT_TRUE(bar.Message()->text().contains(QStringLiteral("\u201Clibrary.xml\u201D has changed on disk")))
             << bar.Message()->text().toStdString();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no modal box";

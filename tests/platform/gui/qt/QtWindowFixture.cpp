@@ -76,6 +76,11 @@ void QtWindow::TearDown()
 int QtWindow::Run(const std::vector<std::filesystem::path>& files, const std::function<void(CQtMainWindow&)>& whileRunning)
 {
     CTarnquillApp app;
+    return Run(app, files, whileRunning);
+}
+
+int QtWindow::Run(CWinApp&, const std::vector<std::filesystem::path>& files, const std::function<void(CQtMainWindow&)>& whileRunning)
+{
     std::vector<CString> arguments{CString(u"tarnquill")};
     for (const auto& file : files) {
         const std::u16string path = WidePath(file);

@@ -19,6 +19,8 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
+class CWinApp;
+
 class QtWindow : public testing::Test {
 protected:
     void SetUp() override;
@@ -27,6 +29,8 @@ protected:
     // Runs the program's main routine with `files` on its command line; `whileRunning` runs inside
     // the message loop with the main window, after which the window is closed. Returns the exit status.
     int Run(const std::vector<std::filesystem::path>& files, const std::function<void(CQtMainWindow&)>& whileRunning);
+    // The same with another application object in the program's place.
+    int Run(CWinApp& app, const std::vector<std::filesystem::path>& files, const std::function<void(CQtMainWindow&)>& whileRunning);
 
     // The file dialogs from here on answer with these paths (nullopt: Cancel), in order.
     void AnswerFileDialogs(std::vector<std::optional<std::filesystem::path>> answers);
