@@ -18,7 +18,9 @@ CQtDetailsPane::CQtDetailsPane(QWidget* parent) : QPlainTextEdit(parent)
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Values are shown with their white space as it is: a fixed-width font lines them up.
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Lines wrap, so that nothing lies out of sight to the right.
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 

@@ -32,7 +32,8 @@ CQtFindBar::CQtFindBar(QWidget* parent)
     m_field->setObjectName(QStringLiteral("findText"));
     m_field->setPlaceholderText(tr("Find in the document"));
     m_field->setClearButtonEnabled(true);
-    m_field->setMinimumWidth(fontMetrics().averageCharWidth() * 28);
+    m_field->setMinimumWidth(fontMetrics().averageCharWidth() * 20);
+    m_field->setMaximumWidth(fontMetrics().averageCharWidth() * 40);
     m_field->installEventFilter(this);
     m_previous->setObjectName(QStringLiteral("findPrevious"));
     m_previous->setText(tr("Previous"));
@@ -57,16 +58,16 @@ CQtFindBar::CQtFindBar(QWidget* parent)
     addWidget(m_next);
     addWidget(m_matchCase);
     addSeparator();
+    // The answer takes the room up to the close button at the far end.
+    m_status->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(m_status);
-    // The close button at the far end.
-    auto* spacer = new QWidget(this);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    addWidget(spacer);
     addWidget(m_close);
 
     connect(m_next, &QToolButton::clicked, this, &CQtFindBar::NextRequested);
     connect(m_previous, &QToolButton::clicked, this, &CQtFindBar::PreviousRequested);
     connect(m_close, &QToolButton::clicked, this, &CQtFindBar::Close);
+    // An answer is about the text it was found for.
+    connect(m_field, &QLineEdit::textEdited, this, [this] { ShowStatus(QString()); });
     hide();
 }
 
@@ -88,7 +89,12 @@ QString CQtFindBar::Text() const { return m_field->text(); }
 
 bool CQtFindBar::MatchesCase() const { return m_matchCase->isChecked(); }
 
-void CQtFindBar::ShowStatus(const QString& text) { m_status->setText(text); }
+void CQtFindBar::ShowStatus(const QString& text)
+{
+    m_status->setText(text);
+    // Whole, for a narrow window that cuts the label short.
+    m_status->setToolTip(text);
+}
 
 bool CQtFindBar::eventFilter(QObject* watched, QEvent* event)
 {

@@ -228,6 +228,7 @@ protected:
         return Run(app, files, [&](CQtMainWindow& window) {
             window.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            TestModel(window);
             whileRunning(window);
         });
     }
@@ -274,7 +275,6 @@ TEST_F(Inspect, CtrlFTypingAndEnterRevealEachMatchInViewAndTheStatusSaysWhenItWr
 {
     const auto file = m_files.Write("hits.xml", TwoHits());
     RunInspecting({file}, [&](CQtMainWindow& window) {
-        TestModel(window);
         window.resize(500, 400);
         CQtTreeView& view = *window.TreeView();
         CQtFindBar& bar = *window.FindBar();
@@ -406,7 +406,6 @@ TEST_F(Inspect, TheContextMenuOffersTheViewsEntriesEnabledAsItsHandlersSayAndSen
 {
     const auto file = m_files.Write("kinds.xml", "<r><e a='v'/><!-- note --></r>");
     RunInspecting({file}, [&](CQtMainWindow& window) {
-        TestModel(window);
         CQtTreeView& view = *window.TreeView();
         auto* inspecting = DYNAMIC_DOWNCAST(CInspectingView, window.FrameObject()->GetActiveView());
         ASSERT_NE(inspecting, nullptr);
@@ -462,7 +461,6 @@ TEST_F(Inspect, F4ShowsTheDetailsOfTheSelectedNodeBesideTheTreeAndTheChoiceIsKep
     for (int i = 0; i < 400; ++i) longText += "line " + std::to_string(i) + "\n";
     const auto file = m_files.Write("details.xml", "<r><e a='v'/><!-- note --><t>" + longText + "end</t></r>");
     RunInspecting({file}, [&](CQtMainWindow& window) {
-        TestModel(window);
         window.resize(600, 400);
         CQtTreeView& view = *window.TreeView();
         CQtDetailsPane& pane = *window.DetailsPane();
@@ -493,6 +491,11 @@ TEST_F(Inspect, F4ShowsTheDetailsOfTheSelectedNodeBesideTheTreeAndTheChoiceIsKep
         EXPECT_TRUE(pane.toPlainText().contains(QStringLiteral("Text: line 0\n")));
         EXPECT_GT(pane.verticalScrollBar()->maximum(), 0);
         EXPECT_EQ(pane.verticalScrollBar()->value(), 0) << "from its start";
+        ClickRow(view, Row(view, {0, 1}));
+        QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(window.FindBar()->Field(), "absent");
+        QTest::keyClick(window.FindBar()->Field(), Qt::Key_Return);
+        SaveScreenshot(window, "details-and-find-bar");
     });
     // The next window starts with the pane shown; F4 hides it, for the one after too.
     CProfileStore store(CString(u"Local AppWizard-Generated Applications"), CString(u"tarnquill"));
