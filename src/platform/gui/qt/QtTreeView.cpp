@@ -302,16 +302,17 @@ QModelIndex CQtTreeView::indexAt(const QPoint& point) const { return IndexOfRow(
 
 void CQtTreeView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
-    const int row = FindRow(m_model->ItemOf(index));
-    if (row < 0) return;
     if (IsWorking()) {
-        // The scroll bars are set once the work is over (see updateGeometries): the row is
-        // scrolled to then, where it is by then.
+        // The rows are made and the scroll bars set once the work is over (see updateGeometries):
+        // the item is scrolled to then, where it is by then.
         m_pendingScroll = m_model->ItemOf(index);
         m_pendingScrollHint = hint;
+        scheduleDelayedItemsLayout();
         return;
     }
     m_pendingScroll = nullptr;
+    const int row = FindRow(m_model->ItemOf(index));
+    if (row < 0) return;
     // Rows added since the scroll bars were last set (a reveal expands levels and selects in one
     // go) are not in their range yet.
     if (verticalScrollBar()->maximum() < std::max(static_cast<int>(m_rows.size()) - RowsPerPage(), 0)) updateGeometries();

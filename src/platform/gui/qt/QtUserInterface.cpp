@@ -355,7 +355,11 @@ void CQtUserInterface::AfterCommand()
     // The command has returned: work it reported is over, whether it said so or not. Not so for a
     // timer that runs while the work repaints the window.
     if (!m_loadProgress.IsRepainting()) EndWorkProgress();
-    for (auto it = m_viewCommands.begin(); it != m_viewCommands.end();) it = IsWindow(it->first) ? std::next(it) : m_viewCommands.erase(it);
+    // The commands of views that are gone go too.
+    for (auto it = m_viewCommands.begin(); it != m_viewCommands.end();) {
+        if (IsWindow(it->first)) ++it;
+        else it = m_viewCommands.erase(it);
+    }
     for (auto it = m_windows.begin(); it != m_windows.end();) {
         CQtMainWindow* window = it->second.data();
         if (window && window->FrameObject()) {

@@ -130,7 +130,6 @@ protected:
         HTREEITEM match = nullptr;
         bool wrapped = false;
         if (!stopped) {
-            ui.ShowWorkProgress(m_hWnd, order.size(), order.size());
             const auto at = std::find(order.begin(), order.end(), tree.GetSelectedItem());
             const std::ptrdiff_t start = at == order.end() ? 0 : at - order.begin();
             const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(order.size());
@@ -148,7 +147,9 @@ protected:
         for (HTREEITEM up = match ? tree.GetParentItem(match) : nullptr; up; up = tree.GetParentItem(up)) path.insert(up);
         for (auto it = opened.rbegin(); it != opened.rend(); ++it)
             if (!path.count(*it)) tree.Expand(*it, TVE_COLLAPSE);
+        // The match is selected while the work is still on, as the program may reveal it.
         if (match) tree.SelectItem(match);
+        if (!stopped) ui.ShowWorkProgress(m_hWnd, order.size(), order.size());
         if (!stopped)
             ui.ShowFindStatus(m_hWnd, !match    ? CString(u"Not found")
                                       : wrapped ? CString(next ? u"Reached the end; continued from the top"
@@ -354,6 +355,8 @@ TEST_F(Inspect, F3OpensAClosedBarAndFindsAgainShiftF3FindsBackwards)
         EXPECT_EQ(SelectedItem(window), first);
         QTest::keyClick(&view, Qt::Key_F3, Qt::ShiftModifier);
         EXPECT_EQ(SelectedItem(window), second);
+        // The view scrolls once the search's work is over, in the next pass of the event loop.
+        QCoreApplication::processEvents();
         EXPECT_TRUE(SelectionInView(window));
     });
 }
