@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -71,6 +72,7 @@ public:
         commands.contextMenu = {{ID_EDIT_COPY, CString(u"&Copy")},
                                 {ID_INSPECT_COPY_VALUE, CString(u"Copy &Value")},
                                 {ID_INSPECT_COPY_XML, CString(u"Copy &XML")},
+                                {ID_INSPECT_COPY_PATH, CString(u"Copy &Path")},
                                 {0, CString()},
                                 {ID_INSPECT_EXPAND_ALL_BELOW, CString(u"&Expand All Below")},
                                 {ID_INSPECT_TOGGLE_DETAILS, CString(u"Show/Hide &Details")}};
@@ -168,6 +170,16 @@ protected:
         HTREEITEM item = GetTreeCtrl().GetSelectedItem();
         state->Enable(item && GetTreeCtrl().GetItemImage(item, image, selected) && (image == 2 || image == 4 || image == 5));
     }
+    // Long work under the wait cursor, as copying a large element's XML is.
+    void OnCopyXml()
+    {
+        CWaitCursor wait;
+        IUserInterface& ui = *AfxGetUserInterface();
+        constexpr ULONGLONG kSteps = 50;
+        for (ULONGLONG done = 0; done <= kSteps; ++done)
+            if (!ui.ShowWorkProgress(m_hWnd, done, kSteps)) return;
+        ui.SetClipboardText(CString(u"<xml/>"));
+    }
     void OnExpandAllBelow() { ++m_expandAllBelow; }
     void OnToggleDetails()
     {
@@ -197,6 +209,7 @@ BEGIN_MESSAGE_MAP(CInspectingView, CTarnquillView)
     ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateCopy)
     ON_COMMAND(ID_INSPECT_COPY_VALUE, OnCopyValue)
     ON_UPDATE_COMMAND_UI(ID_INSPECT_COPY_VALUE, OnUpdateCopyValue)
+    ON_COMMAND(ID_INSPECT_COPY_XML, OnCopyXml)
     ON_COMMAND(ID_INSPECT_EXPAND_ALL_BELOW, OnExpandAllBelow)
     ON_COMMAND(ID_INSPECT_TOGGLE_DETAILS, OnToggleDetails)
     ON_NOTIFY_REFLECT(TVN_SELCHANGEDW, OnSelectionChanged)
@@ -425,8 +438,8 @@ TEST_F(Inspect, TheContextMenuOffersTheViewsEntriesEnabledAsItsHandlersSayAndSen
         std::string entries;
         for (QAction* action : menu->actions())
             entries += action->isSeparator() ? std::string("-\n") : action->text().toStdString() + (action->isEnabled() ? "\n" : " (off)\n");
-        EXPECT_EQ(entries, "&Copy\nCopy &Value\nCopy &XML (off)\n-\n&Expand All Below\nShow/Hide &Details\n")
-            << "Copy XML has no handler in this view";
+        EXPECT_EQ(entries, "&Copy\nCopy &Value\nCopy &XML\nCopy &Path (off)\n-\n&Expand All Below\nShow/Hide &Details\n")
+            << "Copy Path has no handler in this view";
         menu->findChild<QAction*>(QStringLiteral("context%1").arg(ID_INSPECT_COPY_VALUE))->trigger();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("value of #comment"));
         menu->close();
@@ -456,6 +469,42 @@ TEST_F(Inspect, TheContextMenuOffersTheViewsEntriesEnabledAsItsHandlersSayAndSen
         window.ContextMenu()->findChild<QAction*>(QStringLiteral("context%1").arg(ID_INSPECT_EXPAND_ALL_BELOW))->trigger();
         EXPECT_EQ(inspecting->m_expandAllBelow, 1);
     });
+}
+
+TEST_F(Inspect, CopyXmlShowsTheWaitCursorAndItsProgressKeepsPaintingAndStopsOnEscape)
+{
+    const auto file = m_files.Write("copy.xml", "<r><e/></r>");
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape pressed" : "to its end");
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        RunInspecting({file}, [&](CQtMainWindow& window) {
+            qint64 now = 0;
+            int repaints = 0;
+            bool waiting = true;
+            bool barShown = false;
+            m_ui->LoadProgress().SetClock([&] { return now += 100; });
+            m_ui->LoadProgress().SetRepaint([&] {
+                ++repaints;
+                waiting = waiting && QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                barShown = barShown || m_ui->LoadProgress().Bar() != nullptr;
+                QCoreApplication::processEvents();
+                if (escape && repaints == 1) QTest::keyClick(window.TreeView(), Qt::Key_Escape);
+            });
+            window.TreeView()->setFocus();
+            QTest::keyClick(window.TreeView(), Qt::Key_Menu);
+            ASSERT_NE(window.ContextMenu(), nullptr);
+            window.ContextMenu()->findChild<QAction*>(QStringLiteral("context%1").arg(ID_INSPECT_COPY_XML))->trigger();
+            m_ui->LoadProgress().SetClock({});
+            m_ui->LoadProgress().SetRepaint({});
+
+            EXPECT_GE(repaints, 1);
+            EXPECT_TRUE(waiting) << "the wait cursor throughout";
+            EXPECT_TRUE(barShown);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), escape ? QStringLiteral("before") : QStringLiteral("<xml/>"));
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            EXPECT_FALSE(m_ui->LoadProgress().IsActive());
+        });
+    }
 }
 
 TEST_F(Inspect, F4ShowsTheDetailsOfTheSelectedNodeBesideTheTreeAndTheChoiceIsKept)
@@ -505,6 +554,8 @@ TEST_F(Inspect, F4ShowsTheDetailsOfTheSelectedNodeBesideTheTreeAndTheChoiceIsKep
     EXPECT_EQ(store.GetProfileInt(CString(u"Main Window"), CString(u"Details"), -1), 1);
     RunInspecting({file}, [&](CQtMainWindow& window) {
         EXPECT_TRUE(window.DetailsPane()->isVisible());
+        EXPECT_TRUE(window.DetailsPane()->toPlainText().startsWith(QStringLiteral("Label: r\n")))
+            << "the root, selected by the load before the window was made";
         window.TreeView()->setFocus();
         QTest::keyClick(window.TreeView(), Qt::Key_F4);
         EXPECT_FALSE(window.DetailsPane()->isVisible());
