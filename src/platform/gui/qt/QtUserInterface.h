@@ -44,8 +44,10 @@ public:
     void GetDialogBaseUnits(const CString& fontName, int pointSize, int& width, int& height) override;
     void OnFrameChanged(HWND frame) override;
     // Find, details and copy, in the window of the view's frame. Before that window exists (a
-    // view that is being made) the commands are kept for it, and the details pane's choice is
-    // read from and written to the settings.
+    // view that is being made) the commands are kept for it and the details pane's choice is
+    // read from and written to the settings; texts for the bar and the pane are dropped. Work
+    // progress goes through LoadProgress(): one that no wait cursor began ends with the report
+    // whose `done` reaches a known `total`, or else when the command that began it returns.
     void SetViewCommands(HWND view, const ViewCommandSet& commands) override;
     bool GetFindRequest(HWND view, FindRequest& request) override;
     void OpenFindBar(HWND view) override;
