@@ -436,9 +436,10 @@ void CDomBuilder::OnStartNamespace(const XML_Char* prefix, const XML_Char* uri)
 
 // A UTF-8 byte order mark with another encoding declared is a contradiction the parser lets
 // pass (the mark wins); 4.3.3 makes it an error.
-void CDomBuilder::OnXmlDeclaration(const XML_Char*, const XML_Char* encoding, int standalone)
+void CDomBuilder::OnXmlDeclaration(const XML_Char* version, const XML_Char* encoding, int standalone)
 {
     if (standalone == 1) m_standalone = true;
+    NoteXmlDeclaration(version, encoding, standalone);
     if (!encoding || !m_input.ByteOrderMark() || m_input.Utf16()) return;
     const char* native = NativeEncodingOf(encoding);
     std::string name = native ? native : encoding;
@@ -479,10 +480,12 @@ int CDomBuilder::OnNotStandalone()
     return XML_STATUS_OK;
 }
 
-void CDomBuilder::OnStartDoctype(const XML_Char*, const XML_Char* systemId, const XML_Char*, int)
+void CDomBuilder::OnStartDoctype(const XML_Char* name, const XML_Char* systemId, const XML_Char* publicId, int)
 {
     m_pass.inDoctype = true;
-    if (systemId && !m_pass.inEntity) m_hasExternalSubset = true;
+    if (m_pass.inEntity) return;
+    if (systemId) m_hasExternalSubset = true;
+    NoteDocumentType(name, systemId, publicId);
 }
 
 void CDomBuilder::OnNotationDeclaration(const XML_Char* name, const XML_Char*, const XML_Char*, const XML_Char*)

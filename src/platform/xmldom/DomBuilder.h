@@ -239,6 +239,9 @@ private:
     void OnEndCdata();
     void OnStartNamespace(const XML_Char* prefix, const XML_Char* uri);
     void OnEndNamespace(const XML_Char* prefix);
+    // The prolog's declarations, kept in the store for a reader (DomBuilderProlog.cpp).
+    void NoteXmlDeclaration(const XML_Char* version, const XML_Char* encoding, int standalone);
+    void NoteDocumentType(const XML_Char* name, const XML_Char* systemId, const XML_Char* publicId);
     void OnSkippedEntity(const XML_Char* name, int isParameterEntity);
     void OnDefault(const XML_Char* data, int length);
     int OnNotStandalone();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/xmldom/DomAttributeMap.h"
+#include "platform/xmldom/DomPlace.h"
 #include "platform/xmldom/XmlWhiteSpace.h"
 
 namespace {
@@ -272,6 +273,11 @@ HRESULT CDomNode::QueryInterface(REFIID iid, void** object)
     if (!object) return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_IXMLDOMNode || (iid == IID_IXMLDOMElement && IsElement())) {
         *object = static_cast<IXMLDOMElement*>(this);
+        AddRef();
+        return S_OK;
+    }
+    if (iid == IID_DomNodeObject) {
+        *object = this;
         AddRef();
         return S_OK;
     }

@@ -85,6 +85,9 @@ public:
 
     HRESULT get_tagName(BSTR* name) override { return get_nodeName(name); }
 
+    // Where the object points in its store (see DomPlace.h).
+    DomNodeHandle Place() const { return Handle(); }
+
 private:
     friend class CDomNodeMethods<CDomNode, IXMLDOMElement>;
 

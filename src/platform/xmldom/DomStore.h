@@ -32,6 +32,21 @@ inline constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
 
 class CDomNode;
 
+// What the prolog declared, beside the nodes: the XML declaration and the DOCTYPE, for a reader
+// of the nodes outside the document element.
+struct DocumentProlog {
+    bool hasXmlDeclaration = false;
+    std::string version;
+    std::string encoding;  // empty when the declaration names none
+    int standalone = -1;   // -1 when not declared, 0 for "no", 1 for "yes"
+    bool hasDocumentType = false;
+    std::string documentTypeName;
+    std::string publicId;  // empty when there is none
+    std::string systemId;
+    // The document's child that the DOCTYPE follows, or kNoIndex when it comes before them all.
+    std::uint32_t nodeBeforeDocumentType = 0xFFFFFFFFu;
+};
+
 // Element: first = name id, second = first attribute index or kNoIndex.
 // Text, CDATA section, comment: first = arena offset, second = length in bytes.
 // Processing instruction: first = target name id, second = index into the PI data spans.
@@ -83,6 +98,7 @@ public:
     static long LiveCount();
 
     const NodeRecord& Node(std::uint32_t index) const { return m_nodes[index]; }
+    std::size_t NodeCount() const { return m_nodes.Size(); }
     NodeRecord& Node(std::uint32_t index) { return m_nodes[index]; }
     // Appends a node; kNoIndex when memory or indices run out.
     std::uint32_t AddNode(NodeKind kind, std::uint32_t parent, std::uint32_t first, std::uint32_t second);
@@ -118,6 +134,7 @@ public:
         return found == m_nameIds.end() ? kNoIndex : found->second;
     }
     const std::string& Name(std::uint32_t id) const { return m_names[id & ~kLastAttribute]; }
+    std::size_t NameCount() const { return m_names.size(); }
 
     std::uint32_t AddProcessingInstructionData(TextSpan span);
     TextSpan ProcessingInstructionData(std::uint32_t index) const { return m_processingInstructionData[index]; }
@@ -126,6 +143,9 @@ public:
     // context its references see), kNoIndex while not parsed.
     std::uint32_t EntityContent(std::uint32_t entity) const { return m_entityContent[entity]; }
     std::vector<std::uint32_t>& EntityContents() { return m_entityContent; }
+
+    const DocumentProlog& Prolog() const { return m_prolog; }
+    DocumentProlog& Prolog() { return m_prolog; }
 
     std::uint32_t DocumentElement() const { return m_documentElement; }
     void SetDocumentElement(std::uint32_t index) { m_documentElement = index; }
@@ -163,6 +183,7 @@ private:
     std::vector<TextSpan> m_processingInstructionData;
     std::vector<std::uint32_t> m_entityContent;
     std::uint32_t m_documentElement = kNoIndex;
+    DocumentProlog m_prolog;
 
     static constexpr std::size_t kSlabSize = std::size_t{1} << 18;
     struct FreeBlock {
