@@ -3,10 +3,26 @@
 IMPLEMENT_DYNCREATE(CTarnquillView, CXmlTreeView)
 
 BEGIN_MESSAGE_MAP(CTarnquillView, CXmlTreeView)
+    ON_NOTIFY_REFLECT(TVN_SELCHANGEDW, OnSelectionChanged)
 END_MESSAGE_MAP()
 
 BOOL CTarnquillView::PreCreateWindow(CREATESTRUCTW& create) { return CXmlTreeView::PreCreateWindow(create); }
 
-void CTarnquillView::OnInitialUpdate() { CXmlTreeView::OnInitialUpdate(); }
+void CTarnquillView::OnInitialUpdate()
+{
+    CXmlTreeView::OnInitialUpdate();
+    CNodeInspector(*this).OfferCommands();
+}
 
 void CTarnquillView::OnDraw(CDC*) {}
+
+BOOL CTarnquillView::OnCmdMsg(UINT id, int code, void* extra)
+{
+    return CNodeInspector(*this).OnCmdMsg(id, code, extra) || CXmlTreeView::OnCmdMsg(id, code, extra);
+}
+
+void CTarnquillView::OnSelectionChanged(NMHDR*, LRESULT* result)
+{
+    CNodeInspector(*this).OnSelectionChanged();
+    *result = 0;
+}
