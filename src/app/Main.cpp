@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "app/FindMode.h"
 #include "app/PrintMode.h"
 #include "app/ResourceLimits.h"
 #include "app/TarnquillApp.h"
@@ -29,12 +30,17 @@ namespace {
 constexpr const char* kUsage =
     "Usage: tarnquill [FILE]\n"
     "       tarnquill --print [--depth N] FILE\n"
+    "       tarnquill --find TEXT [--match-case] FILE\n"
     "\n"
     "Shows the node tree of an XML file.\n"
     "\n"
     "  --print      write the tree to standard output instead of opening a window:\n"
     "               one line per item, two spaces per level, the node image number, the label\n"
     "  --depth N    with --print: no item deeper than N (the root is at 0)\n"
+    "  --find TEXT  write the location path of every node that holds TEXT, one per line,\n"
+    "               as the find bar matches: names, values, text, comments, instructions,\n"
+    "               ignoring case; exit status 0 when something matched, 1 when nothing did\n"
+    "  --match-case with --find: upper and lower case must match\n"
     "  --help       show this help\n"
     "  --version    show the version\n";
 
@@ -111,6 +117,8 @@ int main(int argc, char** argv)
 {
     bool print = false;
     int depth = -1;
+    const char* findText = nullptr;
+    bool matchCase = false;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -124,6 +132,14 @@ int main(int argc, char** argv)
         }
         if (argument == "--print") {
             print = true;
+        } else if (argument == "--find") {
+            if (i + 1 >= argc || !*argv[i + 1]) return UsageError("--find needs a text to find.");
+            findText = argv[++i];
+        } else if (argument.rfind("--find=", 0) == 0) {
+            if (!argv[i][7]) return UsageError("--find needs a text to find.");
+            findText = argv[i] + 7;
+        } else if (argument == "--match-case") {
+            matchCase = true;
         } else if (argument == "--depth") {
             if (i + 1 >= argc || !ParseDepth(argv[i + 1], depth)) return UsageError("--depth needs a whole number of 0 or more.");
             ++i;
@@ -141,11 +157,15 @@ int main(int argc, char** argv)
         }
     }
     if (depth >= 0 && !print) return UsageError("--depth goes with --print.");
+    if (findText && print) return UsageError("--find and --print cannot go together.");
+    if (matchCase && !findText) return UsageError("--match-case goes with --find.");
+    if (findText && !file) return UsageError("--find needs a file.");
 
     RaiseOpenFileLimit();
     RegisterXmlDomClasses();
     InitTreeViewControl();
 
+    if (findText) return RunFindMode(findText, matchCase, CString::FromNameBytes(file), stdout, stderr);
     if (!print) {
 #if TARNQUILL_WITH_QT
         if (HasDisplay()) return RunWindow(argc, argv, file);

@@ -11,23 +11,6 @@
 
 namespace {
 
-// A message box's text as the terminal gets it: in UTF-8, and where it names the file in
-// quotation marks, as the framework's file messages do, the name is written as the tree's labels
-// are, control characters escaped, so that a name can neither forge lines nor drive the terminal.
-std::string TerminalText(const CString& text, const CString& path)
-{
-    const std::u16string quoted = u"\u201C" + path.Str() + u"\u201D";
-    std::string out;
-    std::u16string_view rest = text.View();
-    for (std::size_t at; (at = rest.find(quoted)) != std::u16string_view::npos;) {
-        AppendUtf16AsUtf8(rest.substr(0, at + 1), out);
-        CTreePrinter::AppendEscapedLabel(path.View(), out);
-        rest.remove_prefix(at + quoted.size() - 1);
-    }
-    AppendUtf16AsUtf8(rest, out);
-    return out;
-}
-
 int PrintTree(const CString& path, int maxDepth, std::FILE* out, std::FILE* err)
 {
     // Every box the window would show is an error: after one, nothing more is printed and the
@@ -84,6 +67,20 @@ int PrintTree(const CString& path, int maxDepth, std::FILE* out, std::FILE* err)
 }
 
 }  // namespace
+
+std::string TerminalText(const CString& text, const CString& path)
+{
+    const std::u16string quoted = u"\u201C" + path.Str() + u"\u201D";
+    std::string out;
+    std::u16string_view rest = text.View();
+    for (std::size_t at; (at = rest.find(quoted)) != std::u16string_view::npos;) {
+        AppendUtf16AsUtf8(rest.substr(0, at + 1), out);
+        CTreePrinter::AppendEscapedLabel(path.View(), out);
+        rest.remove_prefix(at + quoted.size() - 1);
+    }
+    AppendUtf16AsUtf8(rest, out);
+    return out;
+}
 
 int RunPrintMode(const CString& path, int maxDepth, std::FILE* out, std::FILE* err)
 {

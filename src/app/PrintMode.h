@@ -6,7 +6,13 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "platform/framework/String.h"
 
 int RunPrintMode(const CString& path, int maxDepth, std::FILE* out, std::FILE* err);
+
+// A message box's text as the terminal gets it: in UTF-8, and where it names the file in
+// quotation marks, as the framework's file messages do, the name is written as the tree's labels
+// are, control characters escaped, so that a name can neither forge lines nor drive the terminal.
+std::string TerminalText(const CString& text, const CString& path);
