@@ -41,7 +41,8 @@ void CNodeFinder::Start(Mode mode, const NodeStop& start)
 
 bool CNodeFinder::ScanSlice()
 {
-    if (m_scanAt == 0 && m_nameMatches.empty()) {
+    if (!m_prepared) {
+        m_prepared = true;
         const std::string_view arena = m_store.Text(0, static_cast<std::uint32_t>(m_store.TextSize()));
         m_matcher.ChooseAnchor(arena.substr(0, std::min(arena.size(), kSampleSize)));
         m_nameMatches.assign(m_store.NameCount(), 0);
@@ -212,10 +213,10 @@ FindStatus CNodeFinder::Walk(std::size_t budget)
         // Onto the next stop of the phase; the phases' ends are decided here.
         if (!m_walking) {
             m_walking = true;
+            // A search for the next match begins after its start; every other walk at the top.
             if (m_phase == Phase::AfterStart) {
                 m_stop = m_start;
                 if (!Step()) {
-                    if (m_mode == Mode::Previous) return m_phase = Phase::Finished, m_haveMatch ? FindStatus::Found : FindStatus::NotFound;
                     m_phase = Phase::ToStart;
                     m_wrapped = true;
                     m_walking = false;

@@ -81,6 +81,7 @@ private:
     std::vector<ArenaMatch> m_arenaMatches;
     bool m_arenaMatchesComplete = true;
     std::size_t m_scanAt = 0;
+    bool m_prepared = false;  // the anchor chosen and the names searched
     bool m_scanned = false;
     std::size_t m_cursor = 0;
 

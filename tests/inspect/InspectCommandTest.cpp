@@ -282,3 +282,35 @@ TEST_F(InspectCommandTest, ALastMatchIsForgottenWithItsDocument)
     EXPECT_EQ(SelectedChain(), "r > a > heron");
     EXPECT_EQ(Status(), "");
 }
+
+namespace {
+
+struct RevealCase {
+    const char* name;
+    const char* needle;
+    const char* selected;
+};
+
+class InspectRevealKinds : public InspectCommandTest, public testing::WithParamInterface<RevealCase> {};
+
+}  // namespace
+
+TEST_P(InspectRevealKinds, SelectsTheMatchesOwnItem)
+{
+    Load("<!DOCTYPE r [<!ENTITY e 'from <b>the entity</b>'>]>"
+         "<r><s><!--in a comment--><![CDATA[in cdata]]><?target in data?><?named?>&e;</s></r>");
+    Request(GetParam().needle);
+    Command(ID_INSPECT_FIND_NEXT);
+    EXPECT_EQ(SelectedChain(), GetParam().selected);
+    EXPECT_EQ(Status(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, InspectRevealKinds,
+    testing::Values(RevealCase{"Comment", "a comment", "r > s > #comment"},
+                    RevealCase{"Cdata", "in cdata", "r > s > #cdata-section"},
+                    RevealCase{"InstructionData", "in data", "r > s > target"},
+                    RevealCase{"InstructionTarget", "named", "r > s > named"},
+                    RevealCase{"EntityText", "from", "r > s > e > from"},
+                    RevealCase{"InsideTheEntity", "the entity", "r > s > e > b > the entity"}),
+    [](const testing::TestParamInfo<RevealCase>& info) { return std::string(info.param.name); });
