@@ -207,6 +207,13 @@ FindStatus CNodeFinder::Run(std::size_t budget)
     return Walk(budget);
 }
 
+void CNodeFinder::TakeMatch()
+{
+    Begin();
+    for (std::uint64_t ordinal = 0; ordinal < m_matchOrdinal; ++ordinal) Step();
+    m_match = m_stop;
+}
+
 FindStatus CNodeFinder::Walk(std::size_t budget)
 {
     for (std::size_t steps = 0; steps < budget; ++steps, ++m_done) {
@@ -226,6 +233,7 @@ FindStatus CNodeFinder::Walk(std::size_t budget)
                 m_phase = Phase::Finished;
                 return FindStatus::NotFound;
             }
+            m_ordinal = 0;
         } else if (m_mode == Mode::Next && m_phase == Phase::ToStart && m_wrapped && AtStart()) {
             // The stop that the search began after was the last one to try.
             m_phase = Phase::Finished;
@@ -240,14 +248,18 @@ FindStatus CNodeFinder::Walk(std::size_t budget)
             m_phase = Phase::Finished;
             if (m_mode == Mode::Previous && m_haveMatch) {
                 m_wrapped = !m_start.IsEmpty();
+                TakeMatch();
                 return FindStatus::Found;
             }
             return FindStatus::NotFound;
+        } else {
+            ++m_ordinal;
         }
 
         if (m_mode == Mode::Previous && m_phase == Phase::ToStart && !m_start.IsEmpty() && AtStart()) {
             if (m_haveMatch) {
                 m_phase = Phase::Finished;
+                TakeMatch();
                 return FindStatus::Found;
             }
             // Nothing before: the last match from here to the end, the start included.
@@ -255,7 +267,8 @@ FindStatus CNodeFinder::Walk(std::size_t budget)
         }
         if (!IsMatch()) continue;
         if (m_mode == Mode::Previous) {
-            m_match = m_stop;
+            // Only the last one counts: where it is, not a copy of its path each time.
+            m_matchOrdinal = m_ordinal;
             m_haveMatch = true;
             continue;
         }

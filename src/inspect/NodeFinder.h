@@ -56,6 +56,8 @@ private:
     bool Step();
     bool AtStart() const;
     bool IsMatch();
+    // A backward search's match: the walk again from the top to the last match's stop.
+    void TakeMatch();
     bool SpanMatches(std::uint32_t offset, std::uint32_t length);
     FindStatus Walk(std::size_t budget);
 
@@ -74,6 +76,8 @@ private:
     bool m_haveMatch = false;
     bool m_wrapped = false;
     bool m_walking = false;  // m_stop is a place of the walk (not yet begun otherwise)
+    std::uint64_t m_ordinal = 0;       // how many stops the walk is past the first
+    std::uint64_t m_matchOrdinal = 0;  // where a backward search's last match was
 
     // The arena's scan: every name that matches, the matches in the arena while they are few.
     std::vector<std::uint8_t> m_nameMatches;
