@@ -125,6 +125,6 @@ std::string CLocationPath::PathOf(const NodeStop& stop)
         out += "/@";
         out += m_store.Name(m_store.Attribute(stop.attribute).name);
     }
-    if (out.empty()) out = "/";
+    if (out.empty()) out.assign(1, '/');
     return out;
 }

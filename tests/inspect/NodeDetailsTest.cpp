@@ -142,13 +142,19 @@ TEST_P(NodeCopyTexts, GiveTheNodesOwnText)
     std::string text;
     EXPECT_EQ(details.HasValue(stop), row.value != nullptr);
     EXPECT_EQ(details.ValueOf(stop, text), row.value != nullptr);
-    if (row.value) EXPECT_EQ(text, row.value);
+    if (row.value) {
+        EXPECT_EQ(text, row.value);
+    }
     EXPECT_EQ(details.HasName(stop), row.nodeName != nullptr);
     EXPECT_EQ(details.NameOf(stop, text), row.nodeName != nullptr);
-    if (row.nodeName) EXPECT_EQ(text, row.nodeName);
+    if (row.nodeName) {
+        EXPECT_EQ(text, row.nodeName);
+    }
     EXPECT_EQ(details.HasPath(stop), row.hasPath);
     EXPECT_EQ(details.PathOf(stop, text), row.hasPath);
-    if (row.hasPath) EXPECT_EQ(text, row.path);
+    if (row.hasPath) {
+        EXPECT_EQ(text, row.path);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -120,9 +120,11 @@ TEST_F(NodeSerializerKinds, WritesEachKindAsWritten)
                                 NodeCase{"Cdata", "/r/text()[2]", StopPart::Node, "<![CDATA[d]]>"},
                                 NodeCase{"Instruction", "/r/processing-instruction('p')", StopPart::Node, "<?p data?>"}})
         EXPECT_EQ(Copy(StopAt(row.path, row.part)), row.copy) << row.name;
-    for (const NodeStop& stop : AllStops())
-        if (!stop.IsAttribute() && Store().Node(stop.Record()).Kind() == NodeKind::EntityReference)
+    for (const NodeStop& stop : AllStops()) {
+        if (!stop.IsAttribute() && Store().Node(stop.Record()).Kind() == NodeKind::EntityReference) {
             EXPECT_EQ(Copy(stop), "&e;");
+        }
+    }
 }
 
 TEST_F(NodeSerializerKinds, AProgressThatSaysStopEndsTheCopy)
