@@ -42,8 +42,9 @@ public:
     const NodeStop& Match() const { return m_match; }
     bool Wrapped() const { return m_wrapped; }
 
-    // How far the search is, in units of work: done of total (done may stop short of total).
-    std::uint64_t Done() const { return m_done; }
+    // How far the search is, in units of work: done of total (done may stop short of total, and
+    // stays at it where entity content visited below many references makes more work).
+    std::uint64_t Done() const { return m_done < m_total ? m_done : m_total; }
     std::uint64_t Total() const { return m_total; }
 
 private:

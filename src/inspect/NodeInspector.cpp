@@ -179,6 +179,13 @@ bool CNodeInspector::SelectedStop(NodeStop& stop) const
 {
     const CTreeCtrl tree = m_view.GetTreeCtrl();
     HTREEITEM selected = tree.GetSelectedItem();
+    return selected && StopOfItem(tree, selected, stop);
+}
+
+bool CNodeInspector::SearchStart(NodeStop& stop) const
+{
+    const CTreeCtrl tree = m_view.GetTreeCtrl();
+    HTREEITEM selected = tree.GetSelectedItem();
     if (!selected) return false;
     const auto remembered = RememberedMatches().find(m_view.m_hWnd);
     if (remembered != RememberedMatches().end() && remembered->second.item == selected) {
@@ -211,7 +218,7 @@ void CNodeInspector::Find(bool forwards)
         return;
     }
     NodeStop start;
-    SelectedStop(start);
+    SearchStart(start);
     CNodeFinder finder(*store, CTextMatcher(request.text.ToUtf8(), request.matchCase));
     if (forwards) finder.StartNext(start);
     else finder.StartPrevious(start);
@@ -242,7 +249,7 @@ void CNodeInspector::Find(bool forwards)
         answer += u", shown in the details";
     }
     userInterface->ShowFindStatus(window, CString(std::move(answer)));
-    // The details follow the match even where the item is the document element's.
+    // The selection may not have moved (a match that the root item stands for, found again).
     OnSelectionChanged();
 }
 

@@ -70,8 +70,11 @@ protected:
 
 private:
     void Find(bool forwards);
-    // The selected item's stop (the last match when it is still the one selected); false without one.
+    // The selected item's stop; false without one.
     bool SelectedStop(NodeStop& stop) const;
+    // Where a search goes on from: the last match while its item is still the one selected (the
+    // root item stands for matches that have no item), else the selected item's stop.
+    bool SearchStart(NodeStop& stop) const;
     std::string DetailsText();
     void Copy(const std::u16string& text);
 

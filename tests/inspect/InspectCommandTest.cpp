@@ -314,3 +314,20 @@ INSTANTIATE_TEST_SUITE_P(
                     RevealCase{"EntityText", "from", "r > s > e > from"},
                     RevealCase{"InsideTheEntity", "the entity", "r > s > e > b > the entity"}),
     [](const testing::TestParamInfo<RevealCase>& info) { return std::string(info.param.name); });
+
+TEST_F(InspectCommandTest, AMatchWithoutAnItemLeavesTheRootItemItsOwnCopiesAndDetails)
+{
+    // The root item stands for the prolog's comment in the search, not in what it copies or shows.
+    Load("<!--heron--><r k='v'/>");
+    Command(ID_INSPECT_TOGGLE_DETAILS);
+    Request("heron");
+    Command(ID_INSPECT_FIND_NEXT);
+    EXPECT_EQ(Status(), "Reached the end; continued from the top; found at /comment(), shown in the details");
+    EXPECT_EQ(SelectedChain(), "r");
+    Command(ID_INSPECT_COPY_PATH);
+    EXPECT_EQ(Clipboard(), "/r");
+    EXPECT_FALSE(IsEnabled(ID_INSPECT_COPY_VALUE));
+    EXPECT_EQ(m_ui.DetailsText().ToUtf8(),
+              "Element\nName: r\nPath: /r\nAttributes: 1\n  k=\"v\"\nChild nodes: 0\n\nDocument\nXML declaration: none\n"
+              "Before the document element:\n  Comment: heron\nAfter the document element: nothing\n");
+}
