@@ -44,7 +44,7 @@ struct DocumentProlog {
     std::string publicId;  // empty when there is none
     std::string systemId;
     // The document's child that the DOCTYPE follows, or kNoIndex when it comes before them all.
-    std::uint32_t nodeBeforeDocumentType = 0xFFFFFFFFu;
+    std::uint32_t nodeBeforeDocumentType = kNoIndex;
 };
 
 // Element: first = name id, second = first attribute index or kNoIndex.
