@@ -1,5 +1,7 @@
 #include "inspect/LocationPath.h"
 
+#include <unordered_map>
+
 namespace {
 
 enum StepKind : std::uint64_t { kElementStep = 1, kTextStep = 2, kCommentStep = 3, kInstructionStep = 4 };
@@ -24,14 +26,14 @@ void CLocationPath::Fill(Level& level, std::uint32_t parent, std::uint32_t paren
     level.parent = parent;
     level.parentEntry = parentEntry;
     level.entries.clear();
-    level.totals.clear();
     level.cursor = 0;
+    std::unordered_map<std::uint64_t, std::uint32_t> totals;
     // The entries of the references the fill is inside of, innermost last.
     std::vector<std::uint32_t> references;
     std::uint32_t current = m_store.Node(parent).firstChild;
     for (;;) {
         if (current == kNoIndex) {
-            if (references.empty()) return;
+            if (references.empty()) break;
             current = m_store.Node(level.entries[references.back()].record).NextSibling();
             references.pop_back();
             continue;
@@ -39,15 +41,18 @@ void CLocationPath::Fill(Level& level, std::uint32_t parent, std::uint32_t paren
         const std::uint32_t via = references.empty() ? kNoIndex : references.back();
         if (m_store.Node(current).Kind() == NodeKind::EntityReference) {
             references.push_back(static_cast<std::uint32_t>(level.entries.size()));
-            level.entries.push_back({current, via, 0});
+            level.entries.push_back({current, via, 0, 0});
             current = FirstChildThrough(m_store, current);
             continue;
         }
         const std::uint64_t key = StepKey(current);
-        const std::uint32_t ordinal = key == 0 ? 0 : ++level.totals[key];
-        level.entries.push_back({current, via, ordinal});
+        const std::uint32_t ordinal = key == 0 ? 0 : ++totals[key];
+        level.entries.push_back({current, via, ordinal, 0});
         current = m_store.Node(current).NextSibling();
     }
+    for (Entry& entry : level.entries)
+        if (entry.ordinal != 0) entry.total = totals[StepKey(entry.record)];
+    level.entries.shrink_to_fit();
 }
 
 std::uint32_t CLocationPath::FindEntry(Level& level, const NodeStop& stop, std::size_t first, std::size_t last)
@@ -71,7 +76,7 @@ std::uint32_t CLocationPath::FindEntry(Level& level, const NodeStop& stop, std::
     return kNoIndex;
 }
 
-void CLocationPath::AppendStep(std::string& out, std::uint32_t record, const Level& level, const Entry& entry) const
+void CLocationPath::AppendStep(std::string& out, std::uint32_t record, const Entry& entry) const
 {
     const NodeRecord& node = m_store.Node(record);
     out += '/';
@@ -87,8 +92,7 @@ void CLocationPath::AppendStep(std::string& out, std::uint32_t record, const Lev
         break;
     default: break;
     }
-    const auto total = level.totals.find(StepKey(record));
-    if (total != level.totals.end() && total->second > 1) {
+    if (entry.total > 1) {
         out += '[';
         out += std::to_string(entry.ordinal);
         out += ']';
@@ -115,7 +119,7 @@ std::string CLocationPath::PathOf(const NodeStop& stop)
         }
         const std::uint32_t entry = FindEntry(level, stop, first, last);
         if (entry == kNoIndex) break;  // not a place of this document
-        AppendStep(out, stop.path[last], level, level.entries[entry]);
+        AppendStep(out, stop.path[last], level.entries[entry]);
         parent = stop.path[last];
         parentEntry = entry;
         ++depth;

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "inspect/NodeStop.h"
@@ -31,19 +30,20 @@ private:
         std::uint32_t record;
         std::uint32_t via;      // the entry of the entity reference it was reached through, or kNoIndex
         std::uint32_t ordinal;  // its position among the entries of its step, from 1; 0 for a reference
+        std::uint32_t total;    // how many entries its step has
     };
+    // A level holds its entries alone, so that the levels of a deep document stay small.
     struct Level {
         std::uint32_t parent = kNoIndex;       // the parent record (0 for the document node)
         std::uint32_t parentEntry = kNoIndex;  // the entry the parent is in the level above
         std::vector<Entry> entries;
-        std::unordered_map<std::uint64_t, std::uint32_t> totals;  // entries of each step
         std::size_t cursor = 0;  // where the last entry was found
     };
 
     void Fill(Level& level, std::uint32_t parent, std::uint32_t parentEntry);
     std::uint32_t FindEntry(Level& level, const NodeStop& stop, std::size_t first, std::size_t last);
     std::uint64_t StepKey(std::uint32_t record) const;
-    void AppendStep(std::string& out, std::uint32_t record, const Level& level, const Entry& entry) const;
+    void AppendStep(std::string& out, std::uint32_t record, const Entry& entry) const;
 
     const CDomStore& m_store;
     std::vector<Level> m_levels;
