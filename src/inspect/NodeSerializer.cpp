@@ -44,7 +44,7 @@ void AppendCdata(std::string_view text, std::string& out)
 
 }  // namespace
 
-void AppendEscapedText(std::string_view text, std::string& out)
+void AppendEscapedCharacterData(std::string_view text, std::string& out)
 {
     for (const char character : text) {
         switch (character) {
@@ -98,7 +98,7 @@ bool CNodeSerializer::Write(const NodeStop& stop, std::string& out, const Progre
     std::vector<std::uint32_t> entities;
     const NodeRecord& record = m_store.Node(stop.Record());
     switch (record.Kind()) {
-    case NodeKind::Text: AppendEscapedText(m_store.Text(record.first, record.second), out); break;
+    case NodeKind::Text: AppendEscapedCharacterData(m_store.Text(record.first, record.second), out); break;
     case NodeKind::CdataSection: AppendCdata(m_store.Text(record.first, record.second), out); break;
     case NodeKind::Comment:
         out += "<!--";
@@ -165,7 +165,7 @@ bool CNodeSerializer::WriteContent(std::uint32_t first, std::string& out, std::v
             current = record.firstChild;
             continue;
         }
-        case NodeKind::Text: AppendEscapedText(m_store.Text(record.first, record.second), out); break;
+        case NodeKind::Text: AppendEscapedCharacterData(m_store.Text(record.first, record.second), out); break;
         case NodeKind::CdataSection: AppendCdata(m_store.Text(record.first, record.second), out); break;
         case NodeKind::Comment:
             out += "<!--";

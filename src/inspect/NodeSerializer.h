@@ -42,5 +42,5 @@ private:
 };
 
 // The escapes of text content and of an attribute value in double quotation marks.
-void AppendEscapedText(std::string_view text, std::string& out);
+void AppendEscapedCharacterData(std::string_view text, std::string& out);
 void AppendEscapedAttributeValue(std::string_view text, std::string& out);
