@@ -18,6 +18,7 @@
 #include "platform/treectrl/CommCtrl.h"
 #include "platform/xmldom/XmlDom.h"
 #include "res/ProgramResources.h"
+#include "res/Version.h"
 #if TARNQUILL_WITH_QT
 #include "platform/gui/qt/QtUserInterface.h"
 #endif
@@ -127,7 +128,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (argument == "--version") {
-            std::puts("Tarnquill 1.0.0.1");
+            std::puts("Tarnquill " TARNQUILL_VERSION_TEXT);
             return 0;
         }
         if (argument == "--print") {

@@ -9,6 +9,7 @@
 #include "res/ResImages.h"
 #include "res/Resource.h"
 #include "res/ResourceStyles.h"
+#include "res/Version.h"
 
 const WCHAR kCopyrightNotice[] = u"Copyright (C) 2026 The Tarnquill developers";
 
@@ -114,7 +115,7 @@ static_assert(ID_FILE_MRU_FILE1 + 15 == ID_FILE_MRU_LAST);
 constexpr DialogItemTemplate kAboutBoxItems[] = {
     {WS_CHILD | WS_VISIBLE | SS_ICON, 0, 11, 17, 20, 20, IDC_STATIC, u"Static", nullptr, IDR_MAINFRAME},
     {WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX, 0, 40, 10, 65, 8, IDC_STATIC, u"Static",
-     u"Tarnquill Version 1.0", 0},
+     u"Tarnquill Version " TARNQUILL_VERSION_SHORT, 0},
     {WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 0, 40, 25, 65, 8, IDC_STATIC, u"Static", kCopyrightNotice, 0},
 };
 constexpr DialogTemplate kAboutBox = {
@@ -153,17 +154,17 @@ constexpr std::array<unsigned char, 26> kToolbar = LittleEndianBytes();
 constexpr VersionString kVersionStrings[] = {
     {u"CompanyName", u""},
     {u"FileDescription", u"Tarnquill WCE MFC Application"},
-    {u"FileVersion", u"1, 0, 0, 1"},
+    {u"FileVersion", u"" TARNQUILL_VERSION_COMMAS},
     {u"InternalName", u"Tarnquill"},
     {u"LegalCopyright", kCopyrightNotice},
     {u"LegalTrademarks", u""},
     {u"OriginalFilename", u"Tarnquill.EXE"},
     {u"ProductName", u"Tarnquill Application"},
-    {u"ProductVersion", u"1, 0, 0, 1"},
+    {u"ProductVersion", u"" TARNQUILL_VERSION_COMMAS},
 };
 constexpr VersionTemplate kVersion = {
-    {1, 0, 0, 1},
-    {1, 0, 0, 1},
+    {kVersionMajor, kVersionMinor, kVersionPatch, kVersionTweak},
+    {kVersionMajor, kVersionMinor, kVersionPatch, kVersionTweak},
     VS_FFI_FILEFLAGSMASK,
     0,
     VOS__WINDOWS32,

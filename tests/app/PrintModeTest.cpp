@@ -4,11 +4,17 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/TreePrinter.h"
+#include "platform/framework/Resources.h"
+#include "platform/win/Unicode.h"
+#include "res/ProgramResources.h"
+#include "res/Resource.h"
 #include "support/GeneratedXml.h"
 #include "support/PrintCapture.h"
 #include "support/TempDir.h"
@@ -142,3 +148,31 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandCase{"depthWithoutPrint", "--depth 1 GOOD", 2},
                     CommandCase{"unknownOption", "--print --frobnicate GOOD", 2}),
     [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+// --version, the About box and the version block state one version: the block's four numbers are
+// what --version prints, and its first two what the About box shows.
+TEST(Version, CommandLineAboutBoxAndVersionBlockAgree)
+{
+    RegisterProgramResources();
+    const VersionTemplate* version = AfxLoadVersionTemplate(VS_VERSION_INFO);
+    const DialogTemplate* about = AfxLoadDialogTemplate(IDD_ABOUTBOX);
+    ASSERT_NE(version, nullptr);
+    ASSERT_NE(about, nullptr);
+    ASSERT_GE(about->itemCount, 2u);
+    const WORD* parts = version->fileVersion;
+    const std::string dotted = std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." +
+                               std::to_string(parts[2]) + "." + std::to_string(parts[3]);
+
+    FILE* pipe = popen((std::string("'") + TARNQUILL_BINARY + "' --version").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+
+    EXPECT_EQ(out, "Tarnquill " + dotted + "\n");
+    EXPECT_EQ(Utf16ToUtf8(about->items[1].text),
+              "Tarnquill Version " + std::to_string(parts[0]) + "." + std::to_string(parts[1]));
+    EXPECT_EQ(std::vector<WORD>(version->productVersion, version->productVersion + 4),
+              std::vector<WORD>(parts, parts + 4));
+}
