@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "res/ProgramResources.h"
 #include "res/Version.h"
 #if TARNQUILL_WITH_QT
+#include "platform/gui/qt/QtDisplay.h"
 #include "platform/gui/qt/QtUserInterface.h"
 #endif
 
@@ -73,28 +73,6 @@ bool ParseDepth(const char* text, int& depth)
 }
 
 #if TARNQUILL_WITH_QT
-// A platform named in the environment (xcb, wayland, offscreen ...), or a display whose socket
-// is there to connect to. A display that is named but gone would make the toolkit abort, so a
-// local one is checked first.
-bool HasDisplay()
-{
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform) return true;
-    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
-        if (wayland[0] == '/') return access(wayland, F_OK) == 0;
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (runtime && access((std::string(runtime) + "/" + wayland).c_str(), F_OK) == 0) return true;
-    }
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return false;
-    std::string_view name = display;
-    if (name.rfind("unix:", 0) == 0) name.remove_prefix(4);
-    if (name.empty() || name[0] != ':') return true;  // a display on another host: let the toolkit try
-    const std::string number(name.substr(1, name.find('.') == std::string_view::npos ? std::string_view::npos
-                                                                                       : name.find('.') - 1));
-    return access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) == 0;
-}
-
 // The desktop window: the framework's main routine with the Qt backend, the file (if any) on
 // its command line.
 int RunWindow(int argc, char** argv, const char* file)
