@@ -16,13 +16,9 @@ namespace {
 
 struct Conversion {
     bool left = false;
-    bool plus = false;
-    bool space = false;
     bool zero = false;
-    bool alternate = false;
     int width = 0;
     int precision = -1;
-    bool narrow = false;
 };
 
 void Pad(std::u16string& out, std::u16string_view body, std::u16string_view prefix, const Conversion& conversion, bool zeroAllowed)
@@ -46,9 +42,9 @@ void Pad(std::u16string& out, std::u16string_view body, std::u16string_view pref
     }
 }
 
-std::u16string Digits(std::uint64_t value, unsigned base, bool upper, int precision)
+std::u16string Digits(std::uint64_t value, unsigned base, int precision)
 {
-    const char16_t* digitSet = upper ? u"0123456789ABCDEF" : u"0123456789abcdef";
+    const char16_t* digitSet = u"0123456789ABCDEF";
     std::u16string digits;
     while (value != 0) {
         digits.insert(digits.begin(), digitSet[value % base]);
@@ -68,8 +64,6 @@ std::u16string CString::FormatList(const WCHAR* format, const FormatArgument* ar
     std::size_t next = 0;
     const FormatArgument none;
     auto take = [&]() -> const FormatArgument& { return next < count ? arguments[next++] : none; };
-    auto asSigned = [](const FormatArgument& a) { return a.signedValue; };
-    auto asUnsigned = [](const FormatArgument& a) { return a.unsignedValue; };
 
     for (const WCHAR* p = format; *p; ++p) {
         if (*p != u'%') {
@@ -85,60 +79,39 @@ std::u16string CString::FormatList(const WCHAR* format, const FormatArgument* ar
         Conversion conversion;
         for (;; ++p) {
             if (*p == u'-') conversion.left = true;
-            else if (*p == u'+') conversion.plus = true;
-            else if (*p == u' ') conversion.space = true;
             else if (*p == u'0') conversion.zero = true;
-            else if (*p == u'#') conversion.alternate = true;
             else break;
         }
-        if (*p == u'*') {
-            conversion.width = static_cast<int>(asSigned(take()));
-            if (conversion.width < 0) { conversion.left = true; conversion.width = -conversion.width; }
-            ++p;
-        } else {
-            while (*p >= u'0' && *p <= u'9') conversion.width = conversion.width * 10 + (*p++ - u'0');
-        }
+        while (*p >= u'0' && *p <= u'9') conversion.width = conversion.width * 10 + (*p++ - u'0');
         if (*p == u'.') {
             ++p;
             conversion.precision = 0;
-            if (*p == u'*') {
-                conversion.precision = static_cast<int>(asSigned(take()));
-                ++p;
-            } else {
-                while (*p >= u'0' && *p <= u'9') conversion.precision = conversion.precision * 10 + (*p++ - u'0');
-            }
+            while (*p >= u'0' && *p <= u'9') conversion.precision = conversion.precision * 10 + (*p++ - u'0');
         }
-        // Length modifiers carry no meaning here: every integer argument keeps its own type.
-        while (*p == u'h' || *p == u'l' || *p == u'L' || *p == u'I' || *p == u'q' || *p == u'z' || *p == u'j' ||
-               *p == u'6' || *p == u'4' || *p == u'3' || *p == u'2') {
-            if (*p == u'h') conversion.narrow = true;
-            ++p;
-        }
+        // The one length modifier, of %hs; the argument's own kind tells narrow text from wide,
+        // as an integer argument keeps its own type.
+        if (*p == u'h') ++p;
         switch (*p) {
-        case u'd':
-        case u'i': {
-            const std::int64_t value = asSigned(take());
+        case u'd': {
+            const std::int64_t value = take().signedValue;
             const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-            std::u16string sign = value < 0 ? u"-" : conversion.plus ? u"+" : conversion.space ? u" " : u"";
-            Pad(out, Digits(magnitude, 10, false, conversion.precision), sign, conversion, conversion.precision < 0);
+            Pad(out, Digits(magnitude, 10, conversion.precision), value < 0 ? u"-" : u"", conversion,
+                conversion.precision < 0);
             break;
         }
         case u'u':
-        case u'x':
         case u'X': {
-            const std::uint64_t value = asUnsigned(take());
-            const unsigned base = *p == u'u' ? 10 : 16;
-            std::u16string prefix = conversion.alternate && base == 16 && value != 0 ? (*p == u'X' ? u"0X" : u"0x") : u"";
-            Pad(out, Digits(value, base, *p == u'X', conversion.precision), prefix, conversion, conversion.precision < 0);
+            const std::uint64_t value = take().unsignedValue;
+            Pad(out, Digits(value, *p == u'u' ? 10 : 16, conversion.precision), u"", conversion,
+                conversion.precision < 0);
             break;
         }
         case u'c': {
-            const char16_t character = static_cast<char16_t>(asUnsigned(take()));
+            const char16_t character = static_cast<char16_t>(take().unsignedValue);
             Pad(out, std::u16string_view(&character, 1), u"", conversion, false);
             break;
         }
-        case u's':
-        case u'S': {
+        case u's': {
             const FormatArgument& argument = take();
             std::u16string text;
             if (argument.kind == FormatArgument::Kind::Wide && argument.wide) text = argument.wide;

@@ -51,10 +51,11 @@ public:
     // The text as it is shown: each unpaired surrogate (an escaped byte of a name) as U+FFFD.
     CString ForDisplay() const;
 
-    // printf-style formatting of wide text. Conversions: d i u x X c s % with flags - + space 0 #,
-    // a width and a precision (given or `*`); %s takes wide text (a null one prints as empty),
-    // %hs narrow UTF-8 text. An argument of the wrong kind is converted as far as it can be; a
-    // missing one formats as 0 or empty. Never reads past the arguments given.
+    // printf-style formatting of wide text, as far as the program formats: conversions d u X c s %
+    // with the flags - and 0, a width and a precision; %s takes wide text (a null one prints as
+    // empty), %hs narrow UTF-8 text. Any other conversion is copied as it stands. An argument of
+    // the wrong kind is converted as far as it can be; a missing one formats as 0 or empty. Never
+    // reads past the arguments given.
     template <class... Args>
     void Format(const WCHAR* format, const Args&... args)
     {

@@ -38,7 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"unsignedAndPercent", u"4294967295 100%", Formatted(u"%u %d%%", 0xFFFFFFFFu, 100)},
         FormatCase{"narrowAndPrecision", u"ab|xyz", Formatted(u"%.2s|%hs", u"abc", "xyz")},
         FormatCase{"missingArgumentsFormatAsZero", u"0 []", Formatted(u"%d [%s]")},
-        FormatCase{"character", u"<\u00e9>", Formatted(u"<%c>", u'\u00e9')}),
+        FormatCase{"character", u"<\u00e9>", Formatted(u"<%c>", u'\u00e9')},
+        // A conversion the formatter does not know is copied and takes no argument.
+        FormatCase{"unknownConversionsAreCopied", u"%x|%ld|%+d|5", Formatted(u"%x|%ld|%+d|%d", 5)}),
     [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 }  // namespace
