@@ -1,5 +1,7 @@
 #include "platform/framework/ProfileStore.h"
 
+#include <new>
+
 #include <QByteArray>
 #include <QDir>
 #include <QSettings>
@@ -80,7 +82,7 @@ BOOL CProfileStore::Open(const CString& registryKey, const CString& applicationN
         settings->file = std::make_unique<QSettings>(settings->filePath, QSettings::IniFormat);
         m_settings = std::move(settings);
         return TRUE;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         m_settings.reset();
         return FALSE;
     }
@@ -104,7 +106,7 @@ CString CProfileStore::GetProfileString(const CString& section, const CString& e
         if (value.typeId() == QMetaType::QStringList) return FromQString(value.toStringList().join(u','));
         if (value.typeId() != QMetaType::QString && !value.canConvert<QString>()) return defaultValue;
         return FromQString(value.toString());
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return defaultValue;
     }
 }
@@ -122,7 +124,7 @@ BOOL CProfileStore::WriteProfileString(const CString& section, const CString& en
     try {
         const ProfileEntry one{entry, value};
         return WriteProfileStrings(section, std::span(&one, 1));
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return FALSE;
     }
 }
@@ -142,7 +144,7 @@ BOOL CProfileStore::WriteProfileStrings(const CString& section, std::span<const 
             else m_settings->file->remove(key);
         }
         return Commit();
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return FALSE;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -85,7 +86,7 @@ void CRecentFileList::Add(const CString& path)
         std::erase_if(m_paths, [&](const CString& kept) { return IdentityOf(ToQString(kept)) == identity; });
         m_paths.insert(m_paths.begin(), FromQString(absolute));
         if (GetCount() > m_size) m_paths.resize(static_cast<std::size_t>(m_size));
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         // Out of memory: the list keeps what it could.
     }
 }
@@ -110,7 +111,7 @@ CString CRecentFileList::GetDisplayName(int index) const
         const std::u16string home = QDir::cleanPath(QDir::homePath()).toStdU16String();
         if (home.size() > 1 && text.starts_with(home) && (text.size() == home.size() || text[home.size()] == u'/'))
             text = u"~" + text.substr(home.size());
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         // Without the home folder the full path is shown.
     }
     // A tab would start the shortcut column and a line break would split the item.
@@ -154,7 +155,7 @@ void CRecentFileList::ReadList(const CProfileStore& store)
             identities.push_back(identity);
             m_paths.push_back(FromQString(absolute));
         }
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         // Out of memory: the list keeps the entries read so far.
     }
 }
@@ -171,7 +172,7 @@ BOOL CRecentFileList::WriteList(CProfileStore& store) const
             entries.push_back({std::move(name), value});
         }
         return store.WriteProfileStrings(m_section, entries);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return FALSE;
     }
 }
