@@ -7,7 +7,9 @@
 
 #include "DomTestSupport.h"
 #include "HostileSupport.h"
+#include "platform/xmldom/DomBuilder.h"
 #include "platform/xmldom/ParseErrorCodes.h"
+#include "support/ChunkSweep.h"
 
 namespace {
 
@@ -104,7 +106,7 @@ class MalformedEncoding : public testing::TestWithParam<EncodingCase> {};
 TEST_P(MalformedEncoding, IsRefusedAtTheRightLineAndPosition)
 {
     const EncodingCase& given = GetParam();
-    for (ULONG chunk : {0xFFFFFFFFu, 1u}) {
+    for (ULONG chunk : kChunkSweepWithWholeRead) {
         const LoadResult result = LoadXml(given.bytes, chunk);
         EXPECT_FALSE(result.succeeded) << "chunk " << chunk;
         EXPECT_EQ(result.code, given.code) << "chunk " << chunk << ": " << result.reason;
@@ -143,11 +145,15 @@ TEST(MalformedEncoding_Reasons, SayWhatIsWrong)
 
 namespace {
 
+// The 'a's ahead of the pair below: with the byte order mark and "<r>" they fill the first buffer
+// the component hands to the parser (its first read) but for the pair's first half.
+constexpr std::size_t kUnitsBefore = (kReadChunk - 10) / 2;
+
 // UTF-16LE with a surrogate pair whose first half is the last unit of the first buffer the
-// component hands to the parser (256 KiB).
+// component hands to the parser.
 std::string PairAcrossTheFirstBuffer(char16_t second)
 {
-    std::u16string text = u"<r>" + std::u16string((262144 - 10) / 2, u'a');
+    std::u16string text = u"<r>" + std::u16string(kUnitsBefore, u'a');
     text += char16_t(0xD800);
     text += second;
     text += u"</r>";
@@ -158,23 +164,23 @@ std::string PairAcrossTheFirstBuffer(char16_t second)
 
 TEST(MalformedEncoding_Boundaries, APairSplitBetweenTwoBuffersIsOneCharacter)
 {
-    for (ULONG chunk : {0xFFFFFFFFu, 1u, 7u}) {
+    for (ULONG chunk : kChunkSweepWithWholeRead) {
         const LoadResult result = LoadXml(PairAcrossTheFirstBuffer(char16_t(0xDC00)), chunk);
         ASSERT_TRUE(result.succeeded) << chunk << ": " << result.reason;
         const std::string text = TextOf(FirstChild(DocumentElement(result.document.Get()).Get()).Get());
-        EXPECT_EQ(text.size(), 131067u + 4u);
+        EXPECT_EQ(text.size(), kUnitsBefore + 4u);
         EXPECT_EQ(text.substr(text.size() - 4), "\xF0\x90\x80\x80");
     }
 }
 
 TEST(MalformedEncoding_Boundaries, AHighSurrogateEndingABufferWithoutItsPartnerIsRefusedWhereItStands)
 {
-    for (ULONG chunk : {0xFFFFFFFFu, 1u, 7u}) {
+    for (ULONG chunk : kChunkSweepWithWholeRead) {
         const LoadResult result = LoadXml(PairAcrossTheFirstBuffer(u'b'), chunk);
         EXPECT_FALSE(result.succeeded) << chunk;
         EXPECT_EQ(result.code, XmlParseError::kInvalidToken) << chunk << ": " << result.reason;
         EXPECT_EQ(result.line, 1) << chunk;
-        EXPECT_EQ(result.position, 3 + 131067 + 1) << chunk;
+        EXPECT_EQ(result.position, static_cast<LONG>(3 + kUnitsBefore + 1)) << chunk;
     }
 }
 

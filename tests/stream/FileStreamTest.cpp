@@ -8,6 +8,7 @@
 
 #include "platform/files/HelperProcess.h"
 #include "stream/FileStream.h"
+#include "support/ChunkSweep.h"
 #include "support/OpenFile.h"
 #include "support/TempDir.h"
 
@@ -99,7 +100,7 @@ TEST_P(FileStreamChunkTest, HandsOutTheWholeFileWhateverTheChunk)
     stream->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(FileStream, FileStreamChunkTest, testing::Values(1u, 2u, 3u, 7u, 65536u),
+INSTANTIATE_TEST_SUITE_P(FileStream, FileStreamChunkTest, testing::ValuesIn(kChunkSweep),
                          [](const testing::TestParamInfo<ULONG>& info) { return "Chunk" + std::to_string(info.param); });
 
 TEST_F(FileStreamTest, ReadWithoutACountStillReads)

@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "DomTestSupport.h"
+#include "platform/xmldom/DomBuilder.h"
 #include "platform/xmldom/DomDump.h"
 #include "platform/xmldom/ParseErrorCodes.h"
+#include "support/ChunkSweep.h"
 
 namespace {
-
-constexpr ULONG kChunks[] = {1, 2, 3, 7, 65536};
 
 struct EncodingCase {
     const char* name;
@@ -105,7 +105,7 @@ class DomEncoding : public testing::TestWithParam<EncodingCase> {};
 
 TEST_P(DomEncoding, ReadsTheDocumentElementText)
 {
-    for (ULONG chunk : {1u, 3u, 65536u}) {
+    for (ULONG chunk : kChunkSweep) {
         LoadResult result = LoadXml(GetParam().bytes, chunk);
         ASSERT_TRUE(result.succeeded) << result.reason;
         EXPECT_EQ(TextOf(DocumentElement(result.document.Get()).Get()), GetParam().text) << "chunk " << chunk;
@@ -170,7 +170,7 @@ TEST_P(DomIconvEncoding, ReadsTheTreeOfTheSameTextInUtf8)
     const std::string expected = DumpXml(Declaration("UTF-8") + Body(encoding.readAs ? encoding.readAs : encoding.text));
     ASSERT_EQ(expected.rfind("load failed", 0), std::string::npos) << expected;
     const std::string bytes = Declaration(encoding.set) + Encoded(encoding.set, Body(encoding.text));
-    for (ULONG chunk : kChunks) EXPECT_EQ(DumpXml(bytes, chunk), expected) << "chunk " << chunk;
+    for (ULONG chunk : kChunkSweep) EXPECT_EQ(DumpXml(bytes, chunk), expected) << "chunk " << chunk;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DomIconvEncoding, testing::ValuesIn(kIconvCases),
@@ -221,7 +221,7 @@ TEST_P(DomEncodingAlias, ReadsAsItsCanonicalName)
                         return bytes + tail;
                     };
                     const std::string expected = Outcome(document(alias.canonical), 65536);
-                    for (ULONG chunk : kChunks)
+                    for (ULONG chunk : kChunkSweep)
                         EXPECT_EQ(Outcome(document(alias.alias), chunk), expected)
                             << form << (mark ? " with a byte order mark" : "") << ", body " << body << tail
                             << ", chunk " << chunk;
@@ -268,8 +268,8 @@ TEST_P(DomEncodingRefused, NamesTheSetAndWhy)
 INSTANTIATE_TEST_SUITE_P(Cases, DomEncodingRefused, testing::ValuesIn(kRefusalCases),
                          [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
-// The first buffer the component hands to the parser holds the first 256 KiB of the stream.
-constexpr std::size_t kFirstBuffer = 256 * 1024;
+// The first buffer the component hands to the parser holds its first read of the stream.
+constexpr std::size_t kFirstBuffer = kReadChunk;
 
 // ISO-2022-JP whose first shift to JIS X 0208 starts `before` bytes ahead of the end of the first
 // buffer, followed by enough two-byte characters to fill more than two buffers more.
@@ -292,7 +292,7 @@ TEST(DomEncoding_Boundaries, ACharacterOrEscapeCutByTheFirstBufferIsReadWhole)
     for (std::size_t before : {1u, 2u, 3u, 4u}) {
         std::string text;
         const std::string bytes = JisAcrossTheFirstBuffer(before, &text);
-        for (ULONG chunk : {0xFFFFFFFFu, 65536u, 7u}) {
+        for (ULONG chunk : kChunkSweepWithWholeRead) {
             LoadResult result = LoadXml(bytes, chunk);
             ASSERT_TRUE(result.succeeded) << before << ", chunk " << chunk << ": " << result.reason;
             EXPECT_TRUE(TextOf(DocumentElement(result.document.Get()).Get()) == text) << before << ", chunk " << chunk;

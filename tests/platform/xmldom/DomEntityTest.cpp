@@ -8,6 +8,7 @@
 
 #include "DomTestSupport.h"
 #include "platform/xmldom/ParseErrorCodes.h"
+#include "support/ChunkSweep.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST_P(DomEntityContent, DumpsAsExpected)
 
 TEST_P(DomEntityContent, SameTreeWhateverTheReadSize)
 {
-    for (ULONG chunk : {1u, 2u, 3u, 7u, 65536u}) EXPECT_EQ(DumpXml(GetParam().xml, chunk), GetParam().dump) << "chunk " << chunk;
+    for (ULONG chunk : kChunkSweep) EXPECT_EQ(DumpXml(GetParam().xml, chunk), GetParam().dump) << "chunk " << chunk;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DomEntityContent, testing::ValuesIn(kContentCases),
@@ -268,7 +269,7 @@ class DomEntityError : public testing::TestWithParam<ErrorCase> {};
 TEST_P(DomEntityError, ReportsTheFirstErrorInReadingOrderWhereItsReferenceStands)
 {
     const ErrorCase& given = GetParam();
-    for (ULONG chunk : {1u, 7u, 65536u}) {
+    for (ULONG chunk : kChunkSweep) {
         const LoadResult result = LoadXml(given.xml, chunk);
         EXPECT_FALSE(result.succeeded) << "chunk " << chunk;
         EXPECT_EQ(Hex(result.code), Hex(given.code)) << result.reason;

@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "DomTestSupport.h"
+#include "platform/xmldom/DomBuilder.h"
 #include "platform/xmldom/ParseErrorCodes.h"
+#include "support/ChunkSweep.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ struct ErrorCase {
 std::ostream& operator<<(std::ostream& out, const ErrorCase& error) { return out << error.name; }
 
 // The most the load reads at once, in bytes.
-constexpr std::size_t kFirstRead = 256 * 1024;
+constexpr std::size_t kFirstRead = kReadChunk;
 
 // A document element that ends `before` characters ahead of the end of the first read, then
 // `epilog`; in UTF-8, or in UTF-16LE when `utf16`.
@@ -113,7 +115,7 @@ class DomError : public testing::TestWithParam<ErrorCase> {};
 TEST_P(DomError, ReportsCodeLinePositionAndReason)
 {
     const ErrorCase& error = GetParam();
-    for (ULONG chunk : {1u, 7u, 65536u}) {
+    for (ULONG chunk : kChunkSweep) {
         LoadResult result = LoadXml(error.xml, chunk);
         char code[16];
         std::snprintf(code, sizeof(code), "0x%.8X", static_cast<unsigned>(result.code));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DomTestSupport.h"
+#include "support/ChunkSweep.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST_P(DomTree, DumpsAsExpected)
 TEST_P(DomTree, SameTreeWhateverTheReadSize)
 {
     const std::string whole = DumpXml(GetParam().xml);
-    for (ULONG chunk : {1u, 2u, 3u, 7u, 65536u}) EXPECT_EQ(DumpXml(GetParam().xml, chunk), whole) << "chunk " << chunk;
+    for (ULONG chunk : kChunkSweep) EXPECT_EQ(DumpXml(GetParam().xml, chunk), whole) << "chunk " << chunk;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DomTree, testing::ValuesIn(kTreeCases),
