@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/framework/Resources.h"
@@ -53,6 +55,27 @@ std::vector<std::string> Split(const std::string& text, char separator)
     }
     return fields;
 }
+
+// Every registered entry of `type`, in the order of their ids (resource ids are 16-bit).
+std::vector<const ResourceEntry*> EntriesOf(WORD type)
+{
+    std::vector<const ResourceEntry*> entries;
+    for (UINT id = 0; id <= 0xFFFF; ++id)
+        if (const ResourceEntry* entry = AfxFindResource(type, id, 0)) entries.push_back(entry);
+    return entries;
+}
+
+// The ids of every registered entry of `type`.
+std::vector<UINT> IdsOf(WORD type)
+{
+    std::vector<UINT> ids;
+    for (const ResourceEntry* entry : EntriesOf(type)) ids.push_back(entry->id);
+    return ids;
+}
+
+// Every type of resource there is.
+constexpr WORD kResourceTypes[] = {RT_BITMAP,      RT_ICON,       RT_MENU,    RT_DIALOG, RT_STRING,
+                                   RT_ACCELERATOR, RT_GROUP_ICON, RT_VERSION, RT_TOOLBAR};
 
 class ProgramResourcesTest : public ::testing::Test {
 protected:
@@ -356,9 +379,41 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- String table ---------------------------------------------------------------------------
 
-TEST_F(ProgramResourcesTest, Strings_FortyTwoEntries)
+TEST_F(ProgramResourcesTest, Strings_EveryEntryWithItsText)
 {
-    EXPECT_EQ(AfxCountResources(RT_STRING), 42u);
+    std::map<UINT, std::string> expected = {
+        {IDR_MAINFRAME, "Tarnquill\\n\\nTarnquill\\n\\n\\nTarnquill.Document\\nTarnquill Document"},
+        {AFX_IDS_IDLEMESSAGE, "Ready"},
+        {ID_FILE_NEW, "Create a new document\\nNew"},
+        {ID_FILE_OPEN, "Open an existing document\\nOpen"},
+        {ID_FILE_CLOSE, "Close the active document\\nClose"},
+        {ID_FILE_SAVE, "Save the active document\\nSave"},
+        {ID_FILE_SAVE_AS, "Save the active document with a new name\\nSave As"},
+        {ID_EDIT_CLEAR, "Erase the selection\\nErase"},
+        {ID_EDIT_CLEAR_ALL, "Erase everything\\nErase All"},
+        {ID_EDIT_COPY, "Copy the selection and put it on the Clipboard\\nCopy"},
+        {ID_EDIT_CUT, "Cut the selection and put it on the Clipboard\\nCut"},
+        {ID_EDIT_FIND, "Find the specified text\\nFind"},
+        {ID_EDIT_PASTE, "Insert Clipboard contents\\nPaste"},
+        {ID_EDIT_REPEAT, "Repeat the last action\\nRepeat"},
+        {ID_EDIT_REPLACE, "Replace specific text with different text\\nReplace"},
+        {ID_EDIT_SELECT_ALL, "Select the entire document\\nSelect All"},
+        {ID_EDIT_UNDO, "Undo the last action\\nUndo"},
+        {ID_EDIT_REDO, "Redo the previously undone action\\nRedo"},
+        {ID_WINDOW_SPLIT, "Split the active window into panes\\nSplit"},
+        {ID_APP_ABOUT, "Display program information, version number and copyright\\nAbout"},
+        {ID_APP_EXIT, "Quit the application; prompts to save documents\\nExit"},
+        {ID_NEXT_PANE, "Switch to the next window pane\\nNext Pane"},
+        {ID_PREV_PANE, "Switch back to the previous window pane\\nPrevious Pane"},
+        {ID_INDICATOR_CAPS, "CAP"},
+        {AFX_IDS_SCCLOSE, "Close the active window and prompts to save the documents"},
+        {AFX_IDS_SCTASKLIST, "Activate Task List"},
+    };
+    for (UINT id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_LAST; ++id) expected[id] = "Open this document";
+    std::map<UINT, std::string> registered;
+    for (const ResourceEntry* entry : EntriesOf(RT_STRING))
+        registered[entry->id] = Printable(static_cast<const WCHAR*>(entry->data));
+    EXPECT_EQ(registered, expected);
 }
 
 TEST_F(ProgramResourcesTest, Strings_SixteenIdenticalRecentFilePrompts)
@@ -523,7 +578,9 @@ TEST_F(ProgramResourcesTest, Commands_EveryCommandHasAPromptWithAShortName)
     for (const ACCEL& accel : Accelerators()) ids.insert(accel.cmd);
     for (WORD id : ToolbarCommands())
         if (id != 0) ids.insert(id);
-    EXPECT_EQ(ids.size(), 13u);
+    EXPECT_EQ(ids, (std::set<UINT>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_MRU_FILE1,
+                                   ID_APP_EXIT, ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_APP_ABOUT,
+                                   ID_NEXT_PANE, ID_PREV_PANE}));
     for (UINT id : ids) {
         const std::string prompt = AfxLoadString(id).ToUtf8();
         // The recent-file prompt is the one without a short name; it names no tool button.
@@ -666,8 +723,9 @@ TEST_F(ProgramResourcesTest, Registration_ImagesAreTheGeneratedFiles)
     EXPECT_EQ(nodeImages->size, kBitmap130Size);
     EXPECT_EQ(icon->data, kIcon128);
     EXPECT_EQ(icon->size, kIcon128Size);
-    EXPECT_EQ(AfxCountResources(RT_BITMAP), 2u);
-    EXPECT_EQ(AfxCountResources(RT_GROUP_ICON), 1u);
+    EXPECT_EQ(IdsOf(RT_BITMAP), (std::vector<UINT>{IDB_TOOLBAR, IDB_NODEIMAGES}));
+    EXPECT_EQ(IdsOf(RT_GROUP_ICON), (std::vector<UINT>{IDR_MAINFRAME}));
+    EXPECT_EQ(IdsOf(RT_ICON), (std::vector<UINT>{}));
 }
 
 TEST_F(ProgramResourcesTest, Registration_EveryResourceInEnglishUnitedStatesOnly)
@@ -681,16 +739,35 @@ TEST_F(ProgramResourcesTest, Registration_EveryResourceInEnglishUnitedStatesOnly
         ASSERT_NE(entry, nullptr) << type << "/" << id;
         EXPECT_EQ(entry->language, 0x0409) << type << "/" << id;
     }
-    for (WORD type : {RT_MENU, RT_ACCELERATOR, RT_DIALOG, RT_TOOLBAR, RT_VERSION})
-        EXPECT_EQ(AfxCountResources(type), 1u) << type;
+    // Nothing else, the string table aside (its entries are checked one by one), and every entry
+    // in that one language.
+    std::set<std::pair<WORD, UINT>> registered;
+    std::set<std::pair<WORD, UINT>> expected;
+    for (const auto& [type, id] : resources)
+        if (type != RT_STRING) expected.insert({type, id});
+    for (WORD type : kResourceTypes) {
+        for (const ResourceEntry* entry : EntriesOf(type)) {
+            if (type != RT_STRING) registered.insert({type, entry->id});
+            EXPECT_EQ(entry->language, 0x0409) << type << "/" << entry->id;
+        }
+    }
+    EXPECT_EQ(registered, expected);
 }
 
 TEST_F(ProgramResourcesTest, Registration_AgainAddsNothing)
 {
+    // Every entry of every type, with what it holds.
+    const auto everything = [] {
+        std::vector<std::tuple<WORD, UINT, WORD, const void*, std::size_t>> entries;
+        for (WORD type : kResourceTypes)
+            for (const ResourceEntry* entry : EntriesOf(type))
+                entries.emplace_back(entry->type, entry->id, entry->language, entry->data, entry->size);
+        return entries;
+    };
+    const auto before = everything();
     RegisterProgramResources();
-    EXPECT_EQ(AfxCountResources(RT_STRING), 42u);
-    EXPECT_EQ(AfxCountResources(RT_MENU), 1u);
-    EXPECT_EQ(AfxCountResources(RT_BITMAP), 2u);
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(IdsOf(RT_MENU), (std::vector<UINT>{IDR_MAINFRAME}));
 }
 
 }  // namespace
