@@ -159,9 +159,9 @@ TEST(Version, CommandLineAboutBoxAndVersionBlockAgree)
     ASSERT_NE(version, nullptr);
     ASSERT_NE(about, nullptr);
     ASSERT_GE(about->itemCount, 2u);
-    const WORD* parts = version->fileVersion;
-    const std::string dotted = std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." +
-                               std::to_string(parts[2]) + "." + std::to_string(parts[3]);
+    const WORD* numbers = version->fileVersion;
+    const std::string dotted = std::to_string(numbers[0]) + "." + std::to_string(numbers[1]) + "." +
+                               std::to_string(numbers[2]) + "." + std::to_string(numbers[3]);
 
     FILE* pipe = popen((std::string("'") + TARNQUILL_BINARY + "' --version").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
@@ -172,7 +172,7 @@ TEST(Version, CommandLineAboutBoxAndVersionBlockAgree)
 
     EXPECT_EQ(out, "Tarnquill " + dotted + "\n");
     EXPECT_EQ(Utf16ToUtf8(about->items[1].text),
-              "Tarnquill Version " + std::to_string(parts[0]) + "." + std::to_string(parts[1]));
+              "Tarnquill Version " + std::to_string(numbers[0]) + "." + std::to_string(numbers[1]));
     EXPECT_EQ(std::vector<WORD>(version->productVersion, version->productVersion + 4),
-              std::vector<WORD>(parts, parts + 4));
+              std::vector<WORD>(numbers, numbers + 4));
 }
