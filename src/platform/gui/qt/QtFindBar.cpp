@@ -58,8 +58,11 @@ CQtFindBar::CQtFindBar(QWidget* parent)
     addWidget(m_next);
     addWidget(m_matchCase);
     addSeparator();
-    // The answer takes the room up to the close button at the far end.
+    // The answer takes the room up to the close button at the far end. A long one is cut short
+    // there (its tooltip has it whole) rather than asking for its whole width, which would send
+    // the label and the close button into the bar's overflow menu, out of sight.
     m_status->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_status->setMinimumWidth(fontMetrics().averageCharWidth() * 8);
     addWidget(m_status);
     addWidget(m_close);
 

@@ -38,6 +38,7 @@ public:
     QToolButton* PreviousButton() const { return m_previous; }
     QCheckBox* MatchCaseBox() const { return m_matchCase; }
     QLabel* Status() const { return m_status; }
+    QToolButton* CloseButton() const { return m_close; }
 
 Q_SIGNALS:
     void NextRequested();
