@@ -1,9 +1,7 @@
-// The window's find bar, details pane, context menu and clipboard, driven by keys and clicks.
-// They do nothing themselves but send the view's commands and show what the view hands back, so
-// the view here is the program's view with a small stand-in for those commands: a search through
-// every item's label, filled on the way through the control's own expansion, the label and node
-// text as details, and the label as what Copy copies. What is checked is the window's side: the
-// keys, what reaches the view, where the answers show and how the tree is left.
+// The window's find bar, details pane, context menu and clipboard, driven by keys and clicks on
+// the program itself. The window does nothing but send the view's commands and show what the view
+// hands back; what is checked is what a user meets: the keys, where the answers show, the
+// clipboard, and how the tree is left (selection, expansion, scroll position).
 #include "QtWindowFixture.h"
 
 #include <QApplication>
@@ -14,232 +12,32 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
-#include <QToolBar>
 #include <QToolButton>
 
 #include <ostream>
-#include <set>
 #include <string>
 
-#include "app/TarnquillApp.h"
 #include "inspect/InspectCommandIds.h"
-#include "platform/com/Bstr.h"
 #include "platform/framework/CommandIds.h"
-#include "platform/framework/CommandLineInfo.h"
-#include "platform/framework/DocTemplate.h"
-#include "platform/framework/FrameWnd.h"
 #include "platform/framework/ProfileStore.h"
-#include "platform/framework/QtText.h"
-#include "platform/framework/UserInterface.h"
-#include "platform/framework/WinApp.h"
 #include "platform/gui/qt/QtDetailsPane.h"
 #include "platform/gui/qt/QtFindBar.h"
 #include "platform/treectrl/TreeControl.h"
-#include "platform/xmldom/XmlDom.h"
-#include "res/Resource.h"
-#include "shell/MainFrame.h"
-#include "shell/TarnquillDoc.h"
-#include "shell/TarnquillView.h"
 
 // Failures print text as text.
 static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
-QString TextOf(BSTR text)
-{
-    const QString copy = QString::fromUtf16(text, SysStringLen(text));
-    SysFreeString(text);
-    return copy;
-}
-
-// The program's view with a stand-in for the inspect commands.
-class CInspectingView final : public CTarnquillView {
-    DECLARE_DYNCREATE(CInspectingView)
-
-public:
-    void OnInitialUpdate() override
-    {
-        CTarnquillView::OnInitialUpdate();
-        ViewCommandSet commands;
-        commands.findNext = ID_INSPECT_FIND_NEXT;
-        commands.findPrevious = ID_INSPECT_FIND_PREVIOUS;
-        commands.toggleDetails = ID_INSPECT_TOGGLE_DETAILS;
-        commands.contextMenu = {{ID_EDIT_COPY, CString(u"&Copy")},
-                                {ID_INSPECT_COPY_VALUE, CString(u"Copy &Value")},
-                                {ID_INSPECT_COPY_XML, CString(u"Copy &XML")},
-                                {ID_INSPECT_COPY_PATH, CString(u"Copy &Path")},
-                                {0, CString()},
-                                {ID_INSPECT_EXPAND_ALL_BELOW, CString(u"&Expand All Below")},
-                                {ID_INSPECT_TOGGLE_DETAILS, CString(u"Show/Hide &Details")}};
-        AfxGetUserInterface()->SetViewCommands(m_hWnd, commands);
-    }
-
-    // What the details pane shows for `item`: its label, its node's kind and text.
-    CString DetailsOf(HTREEITEM item) const
-    {
-        if (!item) return CString();
-        QString details = QStringLiteral("Label: ") + ToQString(GetTreeCtrl().GetItemText(item));
-        if (auto* node = reinterpret_cast<IXMLDOMNode*>(GetTreeCtrl().GetItemData(item))) {
-            BSTR kind = nullptr;
-            BSTR text = nullptr;
-            node->get_nodeTypeString(&kind);
-            node->get_text(&text);
-            details += QStringLiteral("\nKind: ") + TextOf(kind) + QStringLiteral("\nText: ") + TextOf(text);
-        }
-        return FromQString(details);
-    }
-
-protected:
-    void OnFindNext() { Find(true); }
-    void OnFindPrevious() { Find(false); }
-
-    // Every item in pre-order, filled through TVM_EXPAND on the way; those opened only to look
-    // inside are closed again, but for the match's ancestors.
-    void Find(bool next)
-    {
-        IUserInterface& ui = *AfxGetUserInterface();
-        FindRequest request;
-        if (!ui.GetFindRequest(m_hWnd, request)) {
-            ui.OpenFindBar(m_hWnd);
-            return;
-        }
-        CTreeCtrl tree = GetTreeCtrl();
-        std::vector<HTREEITEM> order;
-        std::vector<HTREEITEM> opened;
-        std::vector<HTREEITEM> pending{tree.GetRootItem()};
-        bool stopped = false;
-        while (!pending.empty() && pending.back()) {
-            HTREEITEM item = pending.back();
-            pending.pop_back();
-            order.push_back(item);
-            if (!ui.ShowWorkProgress(m_hWnd, order.size(), 0)) {
-                stopped = true;
-                break;
-            }
-            if (tree.GetChildItem(item) && !(tree.GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED)) {
-                tree.Expand(item, TVE_EXPAND);
-                opened.push_back(item);
-            }
-            const std::size_t first = pending.size();
-            for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child)) pending.push_back(child);
-            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
-        }
-        HTREEITEM match = nullptr;
-        bool wrapped = false;
-        if (!stopped) {
-            const auto at = std::find(order.begin(), order.end(), tree.GetSelectedItem());
-            const std::ptrdiff_t start = at == order.end() ? 0 : at - order.begin();
-            const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(order.size());
-            const QString wanted = ToQString(request.text);
-            for (std::ptrdiff_t step = 1; step <= count && !match; ++step) {
-                const std::ptrdiff_t index = next ? start + step : start - step;
-                HTREEITEM item = order[static_cast<std::size_t>((index % count + count) % count)];
-                if (ToQString(tree.GetItemText(item)).contains(wanted, request.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
-                    match = item;
-                    wrapped = next ? index >= count : index < 0;
-                }
-            }
-        }
-        std::set<HTREEITEM> path;
-        for (HTREEITEM up = match ? tree.GetParentItem(match) : nullptr; up; up = tree.GetParentItem(up)) path.insert(up);
-        for (auto it = opened.rbegin(); it != opened.rend(); ++it)
-            if (!path.count(*it)) tree.Expand(*it, TVE_COLLAPSE);
-        // The match is selected while the work is still on, as the program may reveal it.
-        if (match) tree.SelectItem(match);
-        if (!stopped) ui.ShowWorkProgress(m_hWnd, order.size(), order.size());
-        if (!stopped)
-            ui.ShowFindStatus(m_hWnd, !match    ? CString(u"Not found")
-                                      : wrapped ? CString(next ? u"Reached the end; continued from the top"
-                                                               : u"Reached the top; continued from the end")
-                                                : CString());
-    }
-
-    void OnCopy() { AfxGetUserInterface()->SetClipboardText(GetTreeCtrl().GetItemText(GetTreeCtrl().GetSelectedItem())); }
-    void OnUpdateCopy(CCmdUI* state) { state->Enable(GetTreeCtrl().GetSelectedItem() != nullptr); }
-    void OnCopyValue() { AfxGetUserInterface()->SetClipboardText(CString(u"value of ") + GetTreeCtrl().GetItemText(GetTreeCtrl().GetSelectedItem())); }
-    // A value is what a text, a comment or an attribute has.
-    void OnUpdateCopyValue(CCmdUI* state)
-    {
-        int image = -1;
-        int selected = -1;
-        HTREEITEM item = GetTreeCtrl().GetSelectedItem();
-        state->Enable(item && GetTreeCtrl().GetItemImage(item, image, selected) && (image == 2 || image == 4 || image == 5));
-    }
-    // Long work under the wait cursor, as copying a large element's XML is.
-    void OnCopyXml()
-    {
-        CWaitCursor wait;
-        IUserInterface& ui = *AfxGetUserInterface();
-        constexpr ULONGLONG kSteps = 50;
-        for (ULONGLONG done = 0; done <= kSteps; ++done)
-            if (!ui.ShowWorkProgress(m_hWnd, done, kSteps)) return;
-        ui.SetClipboardText(CString(u"<xml/>"));
-    }
-    void OnExpandAllBelow() { ++m_expandAllBelow; }
-    void OnToggleDetails()
-    {
-        IUserInterface& ui = *AfxGetUserInterface();
-        const bool shown = !ui.IsDetailsPaneShown(m_hWnd);
-        ui.ShowDetailsPane(m_hWnd, shown);
-        if (shown) ui.ShowDetails(m_hWnd, DetailsOf(GetTreeCtrl().GetSelectedItem()));
-    }
-    void OnSelectionChanged(NMHDR*, LRESULT*)
-    {
-        IUserInterface& ui = *AfxGetUserInterface();
-        if (ui.IsDetailsPaneShown(m_hWnd)) ui.ShowDetails(m_hWnd, DetailsOf(GetTreeCtrl().GetSelectedItem()));
-    }
-
-public:
-    int m_expandAllBelow = 0;
-
-    DECLARE_MESSAGE_MAP()
-};
-
-IMPLEMENT_DYNCREATE(CInspectingView, CTarnquillView)
-
-BEGIN_MESSAGE_MAP(CInspectingView, CTarnquillView)
-    ON_COMMAND(ID_INSPECT_FIND_NEXT, OnFindNext)
-    ON_COMMAND(ID_INSPECT_FIND_PREVIOUS, OnFindPrevious)
-    ON_COMMAND(ID_EDIT_COPY, OnCopy)
-    ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateCopy)
-    ON_COMMAND(ID_INSPECT_COPY_VALUE, OnCopyValue)
-    ON_UPDATE_COMMAND_UI(ID_INSPECT_COPY_VALUE, OnUpdateCopyValue)
-    ON_COMMAND(ID_INSPECT_COPY_XML, OnCopyXml)
-    ON_COMMAND(ID_INSPECT_EXPAND_ALL_BELOW, OnExpandAllBelow)
-    ON_COMMAND(ID_INSPECT_TOGGLE_DETAILS, OnToggleDetails)
-    ON_NOTIFY_REFLECT(TVN_SELCHANGEDW, OnSelectionChanged)
-END_MESSAGE_MAP()
-
-// The program with the view above in its template.
-class CInspectingApp final : public CTarnquillApp {
-public:
-    BOOL InitInstance() override
-    {
-        SetRegistryKey(u"Local AppWizard-Generated Applications");
-        LoadStdProfileSettings(4);
-        AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CTarnquillDoc), RUNTIME_CLASS(CMainFrame),
-                                              RUNTIME_CLASS(CInspectingView)));
-        CCommandLineInfo commandLine;
-        ParseCommandLine(commandLine);
-        if (!ProcessShellCommand(commandLine)) return FALSE;
-        m_pMainWnd->ShowWindow(SW_SHOW);
-        m_pMainWnd->UpdateWindow();
-        return TRUE;
-    }
-};
-
 class Inspect : public QtWindow {
 protected:
     int RunInspecting(const std::vector<std::filesystem::path>& files, const std::function<void(CQtMainWindow&)>& whileRunning)
     {
-        CInspectingApp app;
         // The window's keys are shortcuts, which only the active window takes.
-        return Run(app, files, [&](CQtMainWindow& window) {
+        return Run(files, [&](CQtMainWindow& window) {
             window.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
             TestModel(window);
@@ -308,7 +106,7 @@ TEST_F(Inspect, CtrlFTypingAndEnterRevealEachMatchInViewAndTheStatusSaysWhenItWr
             {Qt::NoModifier, 1, ""},
             {Qt::NoModifier, 11, ""},
             {Qt::NoModifier, 1, "Reached the end; continued from the top"},
-            {Qt::ShiftModifier, 11, "Reached the top; continued from the end"},
+            {Qt::ShiftModifier, 11, "Reached the top; continued from the bottom"},
         };
         for (const Step& step : steps) {
             SCOPED_TRACE(testing::Message() << "depth " << step.depth << (step.modifiers ? " with Shift" : ""));
@@ -322,6 +120,7 @@ TEST_F(Inspect, CtrlFTypingAndEnterRevealEachMatchInViewAndTheStatusSaysWhenItWr
             EXPECT_TRUE(SelectionInView(window)) << "row " << view.visualRect(view.currentIndex()).top() << " scroll "
                                                  << view.verticalScrollBar()->value() << " of " << view.verticalScrollBar()->maximum();
             EXPECT_EQ(bar.Status()->text(), QString::fromUtf8(step.status));
+            EXPECT_TRUE(bar.Status()->isVisible() && bar.CloseButton()->isVisible()) << "in the bar, not in its overflow menu";
             EXPECT_TRUE(bar.Field()->hasFocus()) << "the keyboard stays in the bar";
         }
 
@@ -374,59 +173,146 @@ TEST_F(Inspect, F3OpensAClosedBarAndFindsAgainShiftF3FindsBackwards)
     });
 }
 
+// A file whose search takes many slices of work: `count` elements in a subtree that is not
+// expanded, then one <hit/> right below the root.
+std::string LongWalkThenHit(int count)
+{
+    std::string xml = "<r><many>";
+    for (int i = 0; i < count; ++i) xml += "<i/>";
+    return xml + "</many><hit/></r>";
+}
+
 TEST_F(Inspect, ALongSearchShowsItsProgressKeepsPaintingDropsInputAndStopsOnEscape)
 {
-    std::string xml = "<r>";
-    for (int i = 0; i < 100; ++i) xml += "<i/>";
-    xml += "</r>";
-    const auto file = m_files.Write("many.xml", xml);
+    // The name "hit" is in the document, so the search walks every node before the match.
+    const auto file = m_files.Write("many.xml", LongWalkThenHit(500000));
     RunInspecting({file}, [&](CQtMainWindow& window) {
         CQtTreeView& view = *window.TreeView();
         CQtFindBar& bar = *window.FindBar();
         qint64 now = 0;
         int repaints = 0;
         bool barShown = false;
+        bool escape = true;
         m_ui->LoadProgress().SetClock([&] { return now += 100; });
         m_ui->LoadProgress().SetRepaint([&] {
             ++repaints;
             barShown = barShown || m_ui->LoadProgress().Bar() != nullptr;
             QCoreApplication::processEvents();
-            if (repaints == 1) {
+            if (escape && repaints == 1) {
                 // Typing is dropped, Escape stops the search rather than closing the bar.
                 QTest::keyClicks(bar.Field(), "zz");
                 QTest::keyClick(bar.Field(), Qt::Key_Escape);
             }
         });
         QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
-        QTest::keyClicks(bar.Field(), "absent");
+        QTest::keyClicks(bar.Field(), "hit");
         QTest::keyClick(bar.Field(), Qt::Key_Return);
-        m_ui->LoadProgress().SetClock({});
-        m_ui->LoadProgress().SetRepaint({});
 
         EXPECT_TRUE(barShown);
         EXPECT_GE(repaints, 1);
-        EXPECT_EQ(bar.Field()->text(), QStringLiteral("absent"));
+        EXPECT_EQ(bar.Field()->text(), QStringLiteral("hit"));
         EXPECT_TRUE(bar.isVisible());
-        EXPECT_EQ(bar.Status()->text(), QString()) << "a stopped search says nothing";
-        EXPECT_EQ(SelectedLabel(window), QStringLiteral("r"));
+        EXPECT_EQ(bar.Status()->text(), QStringLiteral("Search stopped"));
+        EXPECT_EQ(SelectedLabel(window), QStringLiteral("r")) << "a stopped search moves nothing";
+        EXPECT_FALSE(view.isExpanded(Row(view, {0, 0}))) << "nor expands anything";
         EXPECT_FALSE(m_ui->LoadProgress().IsActive()) << "the progress ends with the command";
         EXPECT_EQ(m_ui->LoadProgress().Bar(), nullptr);
-        // The next search runs to its end.
+
+        // The next search runs to its end, with its progress shown on the way.
+        escape = false;
+        repaints = 0;
         QTest::keyClick(bar.Field(), Qt::Key_Return);
-        EXPECT_EQ(bar.Status()->text(), QStringLiteral("Not found"));
+        m_ui->LoadProgress().SetClock({});
+        m_ui->LoadProgress().SetRepaint({});
+        EXPECT_GE(repaints, 1);
+        EXPECT_EQ(bar.Status()->text(), QString());
+        EXPECT_EQ(SelectedLabel(window), QStringLiteral("hit"));
+        EXPECT_FALSE(view.isExpanded(Row(view, {0, 0}))) << "the subtree walked through stays as it was";
         EXPECT_FALSE(m_ui->LoadProgress().IsActive());
+        EXPECT_EQ(m_ui->LoadProgress().Bar(), nullptr);
     });
 }
 
-TEST_F(Inspect, TheContextMenuOffersTheViewsEntriesEnabledAsItsHandlersSayAndSendsThem)
+// The text each of the context menu's entries puts on the clipboard, from a row of
+// <r><e a='v'/><!-- note --><t>a &amp; b</t></r>; an empty text: the entry is off for that row.
+struct MenuCase {
+    const char* name;
+    std::initializer_list<int> row;
+    const char* label;
+    const char* copy;
+    const char* value;
+    const char* xml;
+    const char* nodeName;
+    const char* path;
+};
+
+void PrintTo(const MenuCase& row, std::ostream* out) { *out << row.name; }
+
+class ContextMenu : public Inspect, public testing::WithParamInterface<MenuCase> {};
+
+// The attribute's text item stands for its attribute in all but the label: its name, XML and path
+// are the attribute's.
+const MenuCase kMenuCases[] = {
+    {"Element", {0, 0}, "e", "e", "", "<e a=\"v\"/>", "e", "/r/e"},
+    {"Attribute", {0, 0, 0}, "a", "a", "v", "a=\"v\"", "a", "/r/e/@a"},
+    {"AttributeValue", {0, 0, 0, 0}, "v", "v", "v", "a=\"v\"", "a", "/r/e/@a"},
+    {"Comment", {0, 1}, "#comment", "#comment", " note ", "<!-- note -->", "", "/r/comment()"},
+    {"Text", {0, 2, 0}, "a & b", "a & b", "a & b", "a &amp; b", "", "/r/t/text()"},
+};
+
+TEST_P(ContextMenu, ARightClickSelectsTheRowAndEachCopyEntryPutsItsTextOnTheClipboard)
+{
+    const MenuCase& row = GetParam();
+    const auto file = m_files.Write("kinds.xml", "<r><e a='v'/><!-- note --><t>a &amp; b</t></r>");
+    RunInspecting({file}, [&](CQtMainWindow& window) {
+        CQtTreeView& view = *window.TreeView();
+        view.expand(Row(view, {0, 0}));
+        view.expand(Row(view, {0, 0, 0}));
+        view.expand(Row(view, {0, 2}));
+        const QModelIndex index = Row(view, row.row);
+        ASSERT_TRUE(index.isValid());
+
+        struct Entry {
+            UINT command;
+            const char* clipboard;
+        };
+        const Entry entries[] = {{ID_EDIT_COPY, row.copy},
+                                 {ID_INSPECT_COPY_VALUE, row.value},
+                                 {ID_INSPECT_COPY_XML, row.xml},
+                                 {ID_INSPECT_COPY_NAME, row.nodeName},
+                                 {ID_INSPECT_COPY_PATH, row.path}};
+        for (const Entry& entry : entries) {
+            SCOPED_TRACE(testing::Message() << "command " << entry.command);
+            QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+            // A right click selects the row it is on and opens the menu there.
+            ClickRow(view, index, Qt::RightButton);
+            const QPoint at = view.visualRect(index).center();
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view.viewport(), &click);
+            QMenu* menu = window.ContextMenu();
+            ASSERT_NE(menu, nullptr);
+            EXPECT_EQ(SelectedLabel(window), QString::fromUtf8(row.label));
+            QAction* action = menu->findChild<QAction*>(QStringLiteral("context%1").arg(entry.command));
+            ASSERT_NE(action, nullptr);
+            const bool on = *entry.clipboard != '\0';
+            EXPECT_EQ(action->isEnabled(), on);
+            if (on) action->trigger();
+            menu->close();
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), on ? QString::fromUtf8(entry.clipboard) : QStringLiteral("before"));
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ContextMenu, testing::ValuesIn(kMenuCases),
+                         [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Inspect, TheContextMenuOffersTheViewsEntriesEnabledAsTheyApplyAndSendsThem)
 {
     const auto file = m_files.Write("kinds.xml", "<r><e a='v'/><!-- note --></r>");
     RunInspecting({file}, [&](CQtMainWindow& window) {
         CQtTreeView& view = *window.TreeView();
-        auto* inspecting = DYNAMIC_DOWNCAST(CInspectingView, window.FrameObject()->GetActiveView());
-        ASSERT_NE(inspecting, nullptr);
 
-        // A right click selects the row it is on and opens the menu there.
+        // On a comment, from a right click: no name, nothing below it to expand or collapse.
         const QModelIndex comment = Row(view, {0, 1});
         ClickRow(view, comment, Qt::RightButton);
         const QPoint at = view.visualRect(comment).center();
@@ -435,16 +321,18 @@ TEST_F(Inspect, TheContextMenuOffersTheViewsEntriesEnabledAsItsHandlersSayAndSen
         QMenu* menu = window.ContextMenu();
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(SelectedLabel(window), QStringLiteral("#comment"));
-        std::string entries;
-        for (QAction* action : menu->actions())
-            entries += action->isSeparator() ? std::string("-\n") : action->text().toStdString() + (action->isEnabled() ? "\n" : " (off)\n");
-        EXPECT_EQ(entries, "&Copy\nCopy &Value\nCopy &XML\nCopy &Path (off)\n-\n&Expand All Below\nShow/Hide &Details\n")
-            << "Copy Path has no handler in this view";
-        menu->findChild<QAction*>(QStringLiteral("context%1").arg(ID_INSPECT_COPY_VALUE))->trigger();
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("value of #comment"));
+        const auto entries = [](QMenu& shown) {
+            std::string text;
+            for (QAction* action : shown.actions())
+                text += action->isSeparator() ? std::string("-\n") : action->text().toStdString() + (action->isEnabled() ? "\n" : " (off)\n");
+            return text;
+        };
+        EXPECT_EQ(entries(*menu),
+                  "&Copy\tCtrl+C\nCopy &Value\nCopy &XML\nCopy &Name (off)\nCopy &Path\n-\n"
+                  "&Expand All Below (off)\nC&ollapse (off)\n-\nShow/Hide &Details\tF4\n");
         menu->close();
 
-        // From the keyboard, on an element: no value to copy.
+        // From the keyboard, on an element: no value to copy, but its attribute to expand.
         struct Key {
             Qt::Key key;
             Qt::KeyboardModifiers modifiers;
@@ -457,23 +345,45 @@ TEST_F(Inspect, TheContextMenuOffersTheViewsEntriesEnabledAsItsHandlersSayAndSen
             menu = window.ContextMenu();
             ASSERT_NE(menu, nullptr);
             EXPECT_EQ(SelectedLabel(window), QStringLiteral("e"));
-            EXPECT_FALSE(menu->actions().at(1)->isEnabled()) << "Copy Value of an element";
-            EXPECT_TRUE(menu->actions().at(0)->isEnabled());
+            EXPECT_EQ(entries(*menu),
+                      "&Copy\tCtrl+C\nCopy &Value (off)\nCopy &XML\nCopy &Name\nCopy &Path\n-\n"
+                      "&Expand All Below\nC&ollapse (off)\n-\nShow/Hide &Details\tF4\n");
             const QRect row = view.visualRect(view.currentIndex());
             EXPECT_TRUE(QRect(view.viewport()->mapToGlobal(row.topLeft()), row.size() + QSize(1, 2)).contains(menu->pos()))
                 << "at the selected row";
             menu->close();
         }
+
+        // Expand All Below opens the element and its attribute; Collapse, now on, closes it.
         view.setFocus();
         QTest::keyClick(&view, Qt::Key_Menu);
+        ASSERT_NE(window.ContextMenu(), nullptr);
         window.ContextMenu()->findChild<QAction*>(QStringLiteral("context%1").arg(ID_INSPECT_EXPAND_ALL_BELOW))->trigger();
-        EXPECT_EQ(inspecting->m_expandAllBelow, 1);
+        window.ContextMenu()->close();
+        EXPECT_TRUE(view.isExpanded(Row(view, {0, 0})));
+        EXPECT_TRUE(view.isExpanded(Row(view, {0, 0, 0})));
+        EXPECT_EQ(SelectedLabel(window), QStringLiteral("e"));
+        QTest::keyClick(&view, Qt::Key_Menu);
+        ASSERT_NE(window.ContextMenu(), nullptr);
+        QAction* collapse = window.ContextMenu()->findChild<QAction*>(QStringLiteral("context%1").arg(ID_INSPECT_COLLAPSE));
+        EXPECT_TRUE(collapse->isEnabled());
+        collapse->trigger();
+        EXPECT_FALSE(view.isExpanded(Row(view, {0, 0})));
     });
+}
+
+// <r><big> with `count` empty elements </big></r>, as written: its copy is the same text.
+std::string BigElement(int count)
+{
+    std::string xml = "<r><big>";
+    for (int i = 0; i < count; ++i) xml += "<e/>";
+    return xml + "</big></r>";
 }
 
 TEST_F(Inspect, CopyXmlShowsTheWaitCursorAndItsProgressKeepsPaintingAndStopsOnEscape)
 {
-    const auto file = m_files.Write("copy.xml", "<r><e/></r>");
+    const std::string xml = BigElement(100000);
+    const auto file = m_files.Write("copy.xml", xml);
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Escape pressed" : "to its end");
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -500,9 +410,12 @@ TEST_F(Inspect, CopyXmlShowsTheWaitCursorAndItsProgressKeepsPaintingAndStopsOnEs
             EXPECT_GE(repaints, 1);
             EXPECT_TRUE(waiting) << "the wait cursor throughout";
             EXPECT_TRUE(barShown);
-            EXPECT_EQ(QGuiApplication::clipboard()->text(), escape ? QStringLiteral("before") : QStringLiteral("<xml/>"));
+            const QString copied = QGuiApplication::clipboard()->text();
+            if (escape) EXPECT_EQ(copied, QStringLiteral("before")) << "a stopped copy leaves the clipboard alone";
+            else EXPECT_TRUE(copied == QString::fromStdString(xml)) << copied.size() << " characters copied";
             EXPECT_EQ(QApplication::overrideCursor(), nullptr);
             EXPECT_FALSE(m_ui->LoadProgress().IsActive());
+            EXPECT_EQ(m_ui->LoadProgress().Bar(), nullptr);
         });
     }
 }
@@ -521,15 +434,17 @@ TEST_F(Inspect, F4ShowsTheDetailsOfTheSelectedNodeBesideTheTreeAndTheChoiceIsKep
         QTest::keyClick(&view, Qt::Key_F4);
         ASSERT_TRUE(pane.isVisible());
         EXPECT_EQ(window.Splitter()->indexOf(&pane), 1) << "beside the tree";
-        EXPECT_EQ(pane.toPlainText().toStdString(), "Label: r\nKind: element\nText: " + longText + "end");
+        EXPECT_EQ(pane.toPlainText().toStdString(),
+                  "Element\nName: r\nPath: /r\nAttributes: 0\nChild nodes: 3\n\n"
+                  "Document\nXML declaration: none\nBefore the document element: nothing\nAfter the document element: nothing\n");
 
         struct Case {
             std::initializer_list<int> row;
             const char* details;
         };
         const Case cases[] = {
-            {{0, 1}, "Label: #comment\nKind: comment\nText: note"},
-            {{0, 0, 0}, "Label: a\nKind: attribute\nText: v"},
+            {{0, 1}, "Comment\nPath: /r/comment()\nContent:\n note \n"},
+            {{0, 0, 0}, "Attribute\nName: a\nPath: /r/e/@a\nValue: v\n"},
         };
         view.expand(Row(view, {0, 0}));
         for (const Case& row : cases) {
@@ -539,8 +454,7 @@ TEST_F(Inspect, F4ShowsTheDetailsOfTheSelectedNodeBesideTheTreeAndTheChoiceIsKep
         // Long content is all there, and scrolls.
         view.expand(Row(view, {0, 2}));
         ClickRow(view, Row(view, {0, 2, 0}));
-        EXPECT_TRUE(pane.toPlainText().endsWith(QStringLiteral("line 399\nend")));
-        EXPECT_TRUE(pane.toPlainText().contains(QStringLiteral("Text: line 0\n")));
+        EXPECT_TRUE(pane.toPlainText().contains(QString::fromStdString(longText + "end")));
         EXPECT_GT(pane.verticalScrollBar()->maximum(), 0);
         EXPECT_EQ(pane.verticalScrollBar()->value(), 0) << "from its start";
         ClickRow(view, Row(view, {0, 1}));
@@ -554,7 +468,7 @@ TEST_F(Inspect, F4ShowsTheDetailsOfTheSelectedNodeBesideTheTreeAndTheChoiceIsKep
     EXPECT_EQ(store.GetProfileInt(CString(u"Main Window"), CString(u"Details"), -1), 1);
     RunInspecting({file}, [&](CQtMainWindow& window) {
         EXPECT_TRUE(window.DetailsPane()->isVisible());
-        EXPECT_TRUE(window.DetailsPane()->toPlainText().startsWith(QStringLiteral("Label: r\n")))
+        EXPECT_TRUE(window.DetailsPane()->toPlainText().startsWith(QStringLiteral("Element\nName: r\n")))
             << "the root, selected by the load before the window was made";
         window.TreeView()->setFocus();
         QTest::keyClick(window.TreeView(), Qt::Key_F4);
