@@ -249,6 +249,8 @@ void CNodeInspector::Find(bool forwards)
         answer += u", shown in the details";
     }
     userInterface->ShowFindStatus(window, CString(std::move(answer)));
+    // A match without an item of its own can be seen only in the details, so the pane opens for it.
+    if (!shownByItem && !userInterface->IsDetailsPaneShown(window)) userInterface->ShowDetailsPane(window, true);
     // The selection may not have moved (a match that the root item stands for, found again).
     OnSelectionChanged();
 }

@@ -8,7 +8,8 @@
 // so that the view's own expansion handler fills each level, and then the match's item is
 // selected (an attribute value: the attribute's item expanded and its text item selected). No
 // item is made any other way. A match that no item shows (an attribute of the document element,
-// a node outside it) selects the root item and says where it is in the find bar.
+// a node outside it) selects the root item, says where it is in the find bar and opens the
+// details pane, where it is shown.
 //
 // An inspector holds nothing but its view, so that a view can make one for each command; what a
 // search must remember (its last match, so that the next one goes on from there even where the

@@ -139,6 +139,30 @@ TEST_F(Inspect, CtrlFTypingAndEnterRevealEachMatchInViewAndTheStatusSaysWhenItWr
     });
 }
 
+TEST_F(Inspect, AMatchThatNoItemShowsOpensTheDetailsWhereTheStatusSaysItIs)
+{
+    // The document element's attributes and the prolog have no items: the root item stands for
+    // them, and the details show them.
+    const auto file = m_files.Write("root.xml", "<!-- a heron --><r k='heron'><e/></r>");
+    RunInspecting({file}, [&](CQtMainWindow& window) {
+        CQtFindBar& bar = *window.FindBar();
+        CQtDetailsPane& pane = *window.DetailsPane();
+        ASSERT_FALSE(pane.isVisible());
+        window.TreeView()->setFocus();
+        QTest::keyClick(window.TreeView(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(bar.Field(), "heron");
+        QTest::keyClick(bar.Field(), Qt::Key_Return);
+        EXPECT_EQ(bar.Status()->text(), QStringLiteral("Found at /r/@k, shown in the details"));
+        EXPECT_EQ(SelectedLabel(window), QStringLiteral("r"));
+        EXPECT_TRUE(pane.isVisible());
+        EXPECT_TRUE(pane.toPlainText().contains(QStringLiteral("k=\"heron\""))) << pane.toPlainText().toStdString();
+        EXPECT_TRUE(bar.Field()->hasFocus()) << "the keyboard stays in the bar";
+        QTest::keyClick(bar.Field(), Qt::Key_Return);
+        EXPECT_EQ(bar.Status()->text(), QStringLiteral("Reached the end; continued from the top; found at /comment(), shown in the details"));
+        EXPECT_TRUE(pane.toPlainText().contains(QStringLiteral("a heron"))) << pane.toPlainText().toStdString();
+    });
+}
+
 TEST_F(Inspect, F3OpensAClosedBarAndFindsAgainShiftF3FindsBackwards)
 {
     const auto file = m_files.Write("hits.xml", TwoHits());
