@@ -302,6 +302,11 @@ DocumentReading ReadWithExpat(std::string_view bytes)
     // declaration's encoding overridden.
     std::string text;
     std::string why;
+    // Both readings refuse a set whose escapes write markup (UTF-7's "+ADw-" is '<'): markup that
+    // cannot be seen in the bytes is refused by design.
+    for (const std::string_view escape : {"+ADw-", "&ADw-"})
+        if (Transcode(escape, unknownEncoding, text, why) && text == "<")
+            return DocumentReading{ReadingOutcome::Refused, "the escapes of '" + unknownEncoding + "' write markup", {}};
     if (!Transcode(bytes, unknownEncoding, text, why)) return DocumentReading{ReadingOutcome::Refused, why, {}};
     CExpatReading parse;
     return parse.Parse(text, "UTF-8");
