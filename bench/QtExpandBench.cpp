@@ -4,10 +4,11 @@
 // progress of long work as a user sees it), scrolling to the last row, collapsing the root, the
 // same Expand All with the tree detached from the window (what the program and the control cost
 // on their own), and deleting every item. Each step is timed until the window has drawn its rows;
-// each column gives the best of the rounds. Make the files with tq_generate_xml (bench/run-load.sh
+// each column gives the median of the rounds (the machine may be shared, and one lucky round says
+// little). Make the files with tq_generate_xml (bench/run-load.sh
 // shows how), e.g. wide 1000000, deep 10000, deep 100000. A program run by hand, never by ctest.
 //
-//   tq_qt_expand_bench [--rounds N] FILE...     (default 3 rounds)
+//   tq_qt_expand_bench [--rounds N] FILE...     (default 5 rounds)
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -57,15 +58,26 @@ struct Row {
     double collapse = 0;
     double detached = 0;
     double deleteAll = 0;
+    double ratio = 0;  // Expand All over the first expansion, in the same round
 
-    void KeepBest(const Row& other)
-    {
-        items = other.items;
-        for (auto [best, next] : {std::pair{&first, other.first}, {&expandAll, other.expandAll}, {&bottom, other.bottom},
-                                  {&collapse, other.collapse}, {&detached, other.detached}, {&deleteAll, other.deleteAll}})
-            *best = std::min(*best, next);
-    }
+    static constexpr double Row::*kColumns[] = {&Row::first,    &Row::expandAll, &Row::bottom, &Row::collapse,
+                                                &Row::detached, &Row::deleteAll, &Row::ratio};
 };
+
+// Each column's median over the rounds.
+Row Median(const std::vector<Row>& rounds)
+{
+    Row median;
+    median.items = rounds.back().items;
+    for (double Row::*column : Row::kColumns) {
+        std::vector<double> values;
+        for (const Row& round : rounds) values.push_back(round.*column);
+        std::sort(values.begin(), values.end());
+        const std::size_t middle = values.size() / 2;
+        median.*column = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    }
+    return median;
+}
 
 // As the view's Expand All sends them, under one wait cursor: TVM_EXPAND to the item and to every
 // item below it that has a child, in pre-order.
@@ -121,6 +133,7 @@ bool Measure(CQtMainWindow& window, Row& row)
     Draw(view);
     row.expandAll = Milliseconds(timer);
     row.items = view.TreeModel()->Control()->GetCount();
+    row.ratio = row.first > 0 ? row.expandAll / row.first : 0.0;
 
     timer.restart();
     view.scrollToBottom();
@@ -153,7 +166,7 @@ bool Measure(CQtMainWindow& window, Row& row)
 
 int main(int argc, char** argv)
 {
-    int rounds = 3;
+    int rounds = 5;
     int firstFile = 1;
     if (argc > 2 && std::string(argv[1]) == "--rounds") {
         rounds = std::atoi(argv[2]);
@@ -199,22 +212,22 @@ int main(int argc, char** argv)
         std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
         for (next = 0; next < files.size(); ++next) {
             const std::string name = files[next].filename().string();
-            Row best;
-            best.first = best.expandAll = best.bottom = best.collapse = best.detached = best.deleteAll = 1e300;
+            std::vector<Row> measuredRounds;
             bool measured = true;
             for (int round = 0; round < rounds && measured; ++round) {
                 Row row;
                 measured = Measure(*window, row);
-                if (measured) best.KeepBest(row);
+                if (measured) measuredRounds.push_back(row);
             }
             if (!measured) {
                 std::fprintf(stderr, "tq_qt_expand_bench: %s did not load\n", name.c_str());
                 status = 1;
                 continue;
             }
-            std::printf("| %s | %lu | %.1f ms | %.1f ms | %.2f | %.1f ms | %.1f ms | %.1f ms | %.1f ms |\n", name.c_str(), best.items,
-                        best.first, best.expandAll, best.first > 0 ? best.expandAll / best.first : 0.0, best.detached, best.bottom,
-                        best.collapse, best.deleteAll);
+            const Row median = Median(measuredRounds);
+            std::printf("| %s | %lu | %.1f ms | %.1f ms | %.2f | %.1f ms | %.1f ms | %.1f ms | %.1f ms |\n", name.c_str(), median.items,
+                        median.first, median.expandAll, median.ratio, median.detached, median.bottom,
+                        median.collapse, median.deleteAll);
             std::fflush(stdout);
         }
         if (CWnd* still = AfxGetMainWnd()) still->SendMessage(WM_CLOSE);
