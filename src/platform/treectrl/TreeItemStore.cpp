@@ -16,23 +16,6 @@ CTreeItemStore::CTreeItemStore()
 
 CTreeItemStore::~CTreeItemStore() = default;
 
-CTreeItemStore::Slot CTreeItemStore::Resolve(HTREEITEM item) const
-{
-    const auto value = reinterpret_cast<std::uintptr_t>(item);
-    const auto slot = static_cast<Slot>(value & 0xFFFFFFFFu);
-    const auto generation = static_cast<std::uint32_t>(value >> 32);
-    if (slot == kRootSlot || slot >= m_slotEnd) return kNone;
-    const Record& record = At(slot);
-    return (record.flags & kLive) && record.generation == generation ? slot : kNone;
-}
-
-HTREEITEM CTreeItemStore::HandleOf(Slot slot) const
-{
-    if (slot == kRootSlot) return nullptr;
-    const std::uintptr_t value = (std::uintptr_t{At(slot).generation} << 32) | slot;
-    return reinterpret_cast<HTREEITEM>(value);
-}
-
 CTreeItemStore::Slot CTreeItemStore::Allocate(std::u16string_view label)
 {
     CTreeLabelArena::Ref copy = CTreeLabelArena::kEmpty;

@@ -55,9 +55,22 @@ public:
     CTreeItemStore& operator=(const CTreeItemStore&) = delete;
 
     // The slot of a live item, or kNone for null, TVI_* values, stale and foreign handles.
-    Slot Resolve(HTREEITEM item) const;
+    // Inline, as every message and every read of a backend starts with it.
+    Slot Resolve(HTREEITEM item) const
+    {
+        const auto value = reinterpret_cast<std::uintptr_t>(item);
+        const auto slot = static_cast<Slot>(value & 0xFFFFFFFFu);
+        const auto generation = static_cast<std::uint32_t>(value >> 32);
+        if (slot == kRootSlot || slot >= m_slotEnd) return kNone;
+        const Record& record = At(slot);
+        return (record.flags & kLive) && record.generation == generation ? slot : kNone;
+    }
     // The item's handle: generation << 32 | slot; null for the root slot.
-    HTREEITEM HandleOf(Slot slot) const;
+    HTREEITEM HandleOf(Slot slot) const
+    {
+        if (slot == kRootSlot) return nullptr;
+        return reinterpret_cast<HTREEITEM>((std::uintptr_t{At(slot).generation} << 32) | slot);
+    }
 
     Record& At(Slot slot) { return m_blocks[slot >> kBlockBits][slot & kBlockMask]; }
     const Record& At(Slot slot) const { return m_blocks[slot >> kBlockBits][slot & kBlockMask]; }
