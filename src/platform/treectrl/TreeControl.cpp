@@ -400,18 +400,23 @@ LRESULT CTreeControl::Notify(UINT code, UINT action, Slot oldSlot, Slot newSlot)
     const bool live = IsWindow(m_window) != FALSE;
     const HWND parent = live ? GetParent(m_window) : m_parent;
     if (!parent) return 0;
-    NMTREEVIEWW notification{};
+    // Field by field: zeroing the whole structure at once compiles to a string store, whose start
+    // costs more than the rest of a notification.
+    NMTREEVIEWW notification;
     notification.hdr.hwndFrom = m_window;
     notification.hdr.idFrom = static_cast<UINT_PTR>(live ? GetDlgCtrlID(m_window) : m_id);
     notification.hdr.code = code;
     notification.action = action;
-    if (oldSlot != CTreeItemStore::kNone) FillNotifyItem(notification.itemOld, oldSlot);
-    if (newSlot != CTreeItemStore::kNone) FillNotifyItem(notification.itemNew, newSlot);
+    FillNotifyItem(notification.itemOld, oldSlot);
+    FillNotifyItem(notification.itemNew, newSlot);
+    notification.ptDrag = POINT{};
     return SendMessageW(parent, WM_NOTIFY, notification.hdr.idFrom, reinterpret_cast<LPARAM>(&notification));
 }
 
 void CTreeControl::FillNotifyItem(TVITEMW& item, Slot slot) const
 {
+    item = TVITEMW{};
+    if (slot == CTreeItemStore::kNone) return;
     const CTreeItemStore::Record& record = m_items.At(slot);
     item.mask = kNotifyItemMask;
     item.hItem = m_items.HandleOf(slot);

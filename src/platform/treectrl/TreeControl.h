@@ -120,6 +120,7 @@ private:
     void ClearPendingFlags();
     void DeleteSubtree(Slot top, bool keepTop);
     LRESULT Notify(UINT code, UINT action, Slot oldSlot, Slot newSlot);
+    // The fields a notification carries of the item in `slot`; all zero for kNone.
     void FillNotifyItem(TVITEMW& item, Slot slot) const;
 
     HWND m_window;
