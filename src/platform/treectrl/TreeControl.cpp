@@ -23,16 +23,6 @@ void SetTreeInsertListener(TreeInsertListener listener, void* context)
 
 CTreeControl::CTreeControl(HWND window, HWND parent, int id) : m_window(window), m_parent(parent), m_id(id) {}
 
-bool CTreeControl::ResolveParent(HTREEITEM parent, Slot& slot) const
-{
-    if (!parent || parent == TVI_ROOT) {
-        slot = CTreeItemStore::kRootSlot;
-        return true;
-    }
-    slot = m_items.Resolve(parent);
-    return slot != CTreeItemStore::kNone;
-}
-
 HTREEITEM CTreeControl::InsertItem(const TVINSERTSTRUCTW* insert)
 {
     if (!insert || m_deleting) return nullptr;
@@ -126,13 +116,6 @@ void CTreeControl::ClearPendingFlags()
             m_items.At(slot).flags &= static_cast<std::uint8_t>(~CTreeItemStore::kPending);
     }
     m_pendingCount = 0;
-}
-
-std::uint32_t CTreeControl::ReportedChildCount(Slot parent) const
-{
-    if (parent != CTreeItemStore::kRootSlot && IsPending(parent)) return 0;
-    const std::uint32_t count = m_items.At(parent).childCount;
-    return parent == m_pendingParent ? count - m_pendingCount : count;
 }
 
 BOOL CTreeControl::DeleteItem(HTREEITEM item)
@@ -427,12 +410,6 @@ void CTreeControl::FillNotifyItem(TVITEMW& item, Slot slot) const
     item.lParam = m_items.DataOf(slot);
 }
 
-int CTreeControl::ChildCount(HTREEITEM parent) const
-{
-    Slot slot = CTreeItemStore::kRootSlot;
-    return ResolveParent(parent, slot) ? static_cast<int>(ReportedChildCount(slot)) : 0;
-}
-
 HTREEITEM CTreeControl::ChildAt(HTREEITEM parent, int row) const
 {
     Slot slot = CTreeItemStore::kRootSlot;
@@ -441,33 +418,11 @@ HTREEITEM CTreeControl::ChildAt(HTREEITEM parent, int row) const
     return m_items.HandleOf(m_items.ChildAt(slot, static_cast<std::uint32_t>(row)));
 }
 
-HTREEITEM CTreeControl::FirstChildOf(HTREEITEM parent) const
-{
-    Slot slot = CTreeItemStore::kRootSlot;
-    if (!ResolveParent(parent, slot) || ReportedChildCount(slot) == 0) return nullptr;
-    return m_items.HandleOf(m_items.At(slot).firstChild);
-}
-
-HTREEITEM CTreeControl::NextSiblingOf(HTREEITEM item) const
-{
-    // The rows not reported yet are the last ones of their parent, so the walk stops at the first.
-    const Slot slot = m_items.Resolve(item);
-    if (slot == CTreeItemStore::kNone || IsPending(slot)) return nullptr;
-    const Slot next = m_items.At(slot).next;
-    return next == CTreeItemStore::kNone || IsPending(next) ? nullptr : m_items.HandleOf(next);
-}
-
 int CTreeControl::RowOf(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
     if (slot == CTreeItemStore::kNone || IsPending(slot)) return -1;
     return static_cast<int>(m_items.RowOf(slot));
-}
-
-HTREEITEM CTreeControl::ParentOf(HTREEITEM item) const
-{
-    const Slot slot = m_items.Resolve(item);
-    return slot == CTreeItemStore::kNone ? nullptr : m_items.HandleOf(m_items.At(slot).parent);
 }
 
 std::u16string_view CTreeControl::LabelOf(HTREEITEM item) const
@@ -486,12 +441,6 @@ int CTreeControl::SelectedImageOf(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
     return slot == CTreeItemStore::kNone ? 0 : m_items.SelectedImageOf(slot);
-}
-
-UINT CTreeControl::StateOf(HTREEITEM item) const
-{
-    const Slot slot = m_items.Resolve(item);
-    return slot == CTreeItemStore::kNone ? 0 : m_items.At(slot).state;
 }
 
 bool CTreeControl::ShowsExpandButton(HTREEITEM item) const

@@ -86,6 +86,9 @@ public:
     template <typename Visit>
     void WalkReported(Visit&& visit) const;
     int RowOf(HTREEITEM item) const;
+    // True for an item the observer has been told of, the same as RowOf(item) >= 0 without
+    // finding the row.
+    bool IsReported(HTREEITEM item) const;
     // Null for a top-level item.
     HTREEITEM ParentOf(HTREEITEM item) const;
     bool IsItem(HTREEITEM item) const { return m_items.Resolve(item) != CTreeItemStore::kNone; }
@@ -140,6 +143,64 @@ private:
     bool m_selecting = false;
     bool m_orphaned = false;
 };
+
+// The reads a backend makes several times per item, inline.
+inline bool CTreeControl::ResolveParent(HTREEITEM parent, Slot& slot) const
+{
+    if (!parent || parent == TVI_ROOT) {
+        slot = CTreeItemStore::kRootSlot;
+        return true;
+    }
+    slot = m_items.Resolve(parent);
+    return slot != CTreeItemStore::kNone;
+}
+
+inline std::uint32_t CTreeControl::ReportedChildCount(Slot parent) const
+{
+    if (parent != CTreeItemStore::kRootSlot && IsPending(parent)) return 0;
+    const std::uint32_t count = m_items.At(parent).childCount;
+    return parent == m_pendingParent ? count - m_pendingCount : count;
+}
+
+inline int CTreeControl::ChildCount(HTREEITEM parent) const
+{
+    Slot slot = CTreeItemStore::kRootSlot;
+    return ResolveParent(parent, slot) ? static_cast<int>(ReportedChildCount(slot)) : 0;
+}
+
+inline HTREEITEM CTreeControl::FirstChildOf(HTREEITEM parent) const
+{
+    Slot slot = CTreeItemStore::kRootSlot;
+    if (!ResolveParent(parent, slot) || ReportedChildCount(slot) == 0) return nullptr;
+    return m_items.HandleOf(m_items.At(slot).firstChild);
+}
+
+inline HTREEITEM CTreeControl::NextSiblingOf(HTREEITEM item) const
+{
+    // The rows not reported yet are the last ones of their parent, so the walk stops at the first.
+    const Slot slot = m_items.Resolve(item);
+    if (slot == CTreeItemStore::kNone || IsPending(slot)) return nullptr;
+    const Slot next = m_items.At(slot).next;
+    return next == CTreeItemStore::kNone || IsPending(next) ? nullptr : m_items.HandleOf(next);
+}
+
+inline HTREEITEM CTreeControl::ParentOf(HTREEITEM item) const
+{
+    const Slot slot = m_items.Resolve(item);
+    return slot == CTreeItemStore::kNone ? nullptr : m_items.HandleOf(m_items.At(slot).parent);
+}
+
+inline UINT CTreeControl::StateOf(HTREEITEM item) const
+{
+    const Slot slot = m_items.Resolve(item);
+    return slot == CTreeItemStore::kNone ? 0 : m_items.At(slot).state;
+}
+
+inline bool CTreeControl::IsReported(HTREEITEM item) const
+{
+    const Slot slot = m_items.Resolve(item);
+    return slot != CTreeItemStore::kNone && !IsPending(slot);
+}
 
 template <typename Visit>
 void CTreeControl::WalkReported(Visit&& visit) const

@@ -68,7 +68,7 @@ bool CQtTreeModel::IsOpened(HTREEITEM item) const
 bool CQtTreeModel::IsShown(HTREEITEM item) const
 {
     const CTreeControl* control = Control();
-    return !item || (control && control->RowOf(item) >= 0 && IsOpened(control->ParentOf(item)));
+    return !item || (control && control->IsReported(item) && IsOpened(control->ParentOf(item)));
 }
 
 bool CQtTreeModel::ReserveOpenedBits()
