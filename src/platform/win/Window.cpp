@@ -4,8 +4,9 @@
 //
 // Finding the record of a handle is a hash look-up, and a message passes through several calls
 // that each need the record of the same window or two (a control and its parent). The last two
-// records found are therefore kept at hand and answered without a look-up; a window leaves them
-// the moment it stops being live, so they never name a destroyed window.
+// records found are therefore kept at hand and answered without a look-up, and without a write:
+// a hit leaves them as they are, a miss replaces the one found earlier. A window leaves
+// them the moment it stops being live, so they never name a destroyed window.
 #include "platform/win/WinUser.h"
 
 #include <algorithm>
@@ -48,23 +49,20 @@ std::unordered_map<HWND, std::unique_ptr<HWND__>>& LiveWindows()
 
 thread_local WindowCreationHook t_creationHook = nullptr;
 thread_local void* t_creationContext = nullptr;
-// The live records found last, the latest first; null entries match only the null handle,
-// which is never live.
+// Two live records found by a look-up, and which of them a miss replaces next; null entries match
+// only the null handle, which is never live.
 HWND__* g_recentWindows[2] = {nullptr, nullptr};
+unsigned g_recentVictim = 0;
 
 HWND__* Live(HWND window)
 {
-    if (window == g_recentWindows[0]) return window;
-    if (window == g_recentWindows[1]) {
-        std::swap(g_recentWindows[0], g_recentWindows[1]);
-        return window;
-    }
+    if (window == g_recentWindows[0] || window == g_recentWindows[1]) return window;
     auto& windows = LiveWindows();
     auto found = windows.find(window);
     if (found == windows.end()) return nullptr;
-    g_recentWindows[1] = g_recentWindows[0];
-    g_recentWindows[0] = found->second.get();
-    return g_recentWindows[0];
+    g_recentWindows[g_recentVictim] = found->second.get();
+    g_recentVictim ^= 1;
+    return window;
 }
 
 void DestroyTree(HWND window)
