@@ -16,9 +16,9 @@ const MessageMap* CCmdTarget::GetMessageMap() const { return GetThisMessageMap()
 
 namespace {
 
-// Every message a window gets is looked up along its class's chain of maps; most are not in any
-// map (the tree control's own messages reach the view this way). A small direct-mapped cache of
-// recent answers, found and not found, keeps that walk off the hot paths.
+// Every message a window gets is looked up along its class's chain of maps. Past the filter of
+// the class's messages, a small direct-mapped cache of recent answers, found and not found, keeps
+// that walk off the hot paths.
 struct CachedLookup {
     const MessageMap* map = nullptr;
     UINT message = 0;
@@ -39,11 +39,26 @@ std::size_t CacheSlot(const MessageMap* map, UINT message, UINT code, UINT id)
     return (hash ^ (hash >> 9)) % kCacheSize;
 }
 
+unsigned long long FilterBit(UINT message) { return 1ull << ((message * 0x9E3779B1u) >> 26); }
+
+// False when no map of the chain has an entry for `message`.
+bool MayHave(const MessageMap& ownMap, UINT message)
+{
+    MessageMapFilter& filter = ownMap.filter;
+    if (!filter.made) {
+        for (const MessageMap* map = &ownMap; map; map = map->base ? map->base() : nullptr)
+            for (const MessageMapEntry* entry = map->entries; entry->thunk; ++entry) filter.bits |= FilterBit(entry->message);
+        filter.made = true;
+    }
+    return (filter.bits & FilterBit(message)) != 0;
+}
+
 }  // namespace
 
 const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message, UINT code, UINT id) const
 {
     const MessageMap* ownMap = GetMessageMap();
+    if (!MayHave(*ownMap, message)) return nullptr;
     CachedLookup& cached = g_lookupCache[CacheSlot(ownMap, message, code, id)];
     if (cached.map == ownMap && cached.message == message && cached.code == code && cached.id == id)
         return cached.entry;

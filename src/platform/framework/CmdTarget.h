@@ -22,9 +22,18 @@ struct MessageMapEntry {
     MessageThunk thunk;
 };
 
+// Which messages a class's chain of maps has entries for, as bits of a small filter, made on the
+// first search: most messages a window gets are in no map (the tree control's own messages reach
+// the view this way), and the filter answers those without a search or a look-up.
+struct MessageMapFilter {
+    bool made = false;
+    unsigned long long bits = 0;
+};
+
 struct MessageMap {
     const MessageMap* (*base)();
     const MessageMapEntry* entries;  // ends with an entry whose thunk is null
+    mutable MessageMapFilter filter{};
 };
 
 // Reflected messages: a parent hands a child's notification back to the child's own object.
