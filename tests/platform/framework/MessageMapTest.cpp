@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,77 @@ BEGIN_MESSAGE_MAP(CDerivedTarget, CBaseTarget)
     ON_COMMAND(100, OnShared)
 END_MESSAGE_MAP()
 
+// Window messages, as a window's own procedure looks them up: the base map handles WM_PAINT, the
+// derived one WM_CLOSE.
+class CPaintingTarget : public CCmdTarget {
+public:
+    void OnPaint() { g_calls.push_back("base paint"); }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+class CClosingTarget : public CPaintingTarget {
+public:
+    void OnClose() { g_calls.push_back("derived close"); }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CPaintingTarget, CCmdTarget)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CClosingTarget, CPaintingTarget)
+    ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+struct WindowMessageCase {
+    const char* name;
+    bool derived;  // asked of a CClosingTarget, else of a CPaintingTarget
+    UINT message;
+    const char* handler;  // the call the entry makes, or null for no entry
+};
+
+void PrintTo(const WindowMessageCase& row, std::ostream* out) { *out << row.name; }
+
+class WindowMessageTest : public testing::TestWithParam<WindowMessageCase> {};
+
 }  // namespace
+
+// Most messages a window gets are in no map; those that are must be found along the whole chain,
+// and only along the chain of the class asked.
+TEST_P(WindowMessageTest, IsFoundAlongTheChainOfTheClassAskedOnly)
+{
+    const WindowMessageCase& row = GetParam();
+    g_calls.clear();
+    CPaintingTarget base;
+    CClosingTarget derived;
+    const CCmdTarget& target = row.derived ? static_cast<const CCmdTarget&>(derived) : base;
+    // Twice: the second answer comes from what the first search kept.
+    for (int time = 0; time < 2; ++time) {
+        const MessageMapEntry* entry = target.FindMessageEntry(row.message, 0, 0);
+        if (!row.handler) {
+            EXPECT_EQ(entry, nullptr);
+            continue;
+        }
+        ASSERT_NE(entry, nullptr);
+        LRESULT result = -1;
+        EXPECT_TRUE(entry->thunk(row.derived ? static_cast<CCmdTarget&>(derived) : base, row.message, 0, 0, &result));
+    }
+    EXPECT_EQ(g_calls, row.handler ? std::vector<std::string>(2, row.handler) : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MessageMap, WindowMessageTest,
+    testing::Values(WindowMessageCase{"OwnEntry", true, WM_CLOSE, "derived close"},
+                    WindowMessageCase{"BaseEntry", true, WM_PAINT, "base paint"},
+                    WindowMessageCase{"BaseOwnEntry", false, WM_PAINT, "base paint"},
+                    WindowMessageCase{"DerivedEntryNotInTheBase", false, WM_CLOSE, nullptr},
+                    WindowMessageCase{"InNoMap", true, WM_SIZE, nullptr},
+                    WindowMessageCase{"CommandIsNoWindowMessage", true, WM_COMMAND, nullptr},
+                    // A control's own message, as the tree control's reach the view.
+                    WindowMessageCase{"ControlMessage", true, 0x1102, nullptr}),
+    [](const testing::TestParamInfo<WindowMessageCase>& info) { return std::string(info.param.name); });
 
 TEST(MessageMap, OwnEntriesComeFirstThenTheBaseChain)
 {
