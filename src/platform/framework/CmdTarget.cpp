@@ -1,5 +1,6 @@
 #include "platform/framework/CmdTarget.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -39,18 +40,26 @@ std::size_t CacheSlot(const MessageMap* map, UINT message, UINT code, UINT id)
     return (hash ^ (hash >> 9)) % kCacheSize;
 }
 
-unsigned long long FilterBit(UINT message) { return 1ull << ((message * 0x9E3779B1u) >> 26); }
-
 // False when no map of the chain has an entry for `message`.
 bool MayHave(const MessageMap& ownMap, UINT message)
 {
+    constexpr int kCapacity = MessageMapFilter::kCapacity;
     MessageMapFilter& filter = ownMap.filter;
-    if (!filter.made) {
-        for (const MessageMap* map = &ownMap; map; map = map->base ? map->base() : nullptr)
-            for (const MessageMapEntry* entry = map->entries; entry->thunk; ++entry) filter.bits |= FilterBit(entry->message);
-        filter.made = true;
+    if (filter.count < 0) {
+        int count = 0;
+        for (const MessageMap* map = &ownMap; map && count <= kCapacity; map = map->base ? map->base() : nullptr) {
+            for (const MessageMapEntry* entry = map->entries; entry->thunk && count <= kCapacity; ++entry) {
+                const UINT* const end = filter.messages + count;
+                if (std::find(static_cast<const UINT*>(filter.messages), end, entry->message) != end) continue;
+                if (count < kCapacity) filter.messages[count] = entry->message;
+                ++count;
+            }
+        }
+        filter.count = count;
     }
-    return (filter.bits & FilterBit(message)) != 0;
+    if (filter.count > kCapacity) return true;
+    const UINT* const end = filter.messages + filter.count;
+    return std::find(static_cast<const UINT*>(filter.messages), end, message) != end;
 }
 
 }  // namespace

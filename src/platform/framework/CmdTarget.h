@@ -22,12 +22,14 @@ struct MessageMapEntry {
     MessageThunk thunk;
 };
 
-// Which messages a class's chain of maps has entries for, as bits of a small filter, made on the
-// first search: most messages a window gets are in no map (the tree control's own messages reach
-// the view this way), and the filter answers those without a search or a look-up.
+// The messages a class's chain of maps has entries for, made on the first search: most messages
+// a window gets are in no map (the tree control's own messages reach the view this way), and the
+// filter answers those without a search or a look-up. A chain of more messages than it holds is
+// searched for every message.
 struct MessageMapFilter {
-    bool made = false;
-    unsigned long long bits = 0;
+    static constexpr int kCapacity = 8;
+    int count = -1;  // -1: not made yet; kCapacity + 1: too many to hold
+    UINT messages[kCapacity] = {};
 };
 
 struct MessageMap {
