@@ -54,15 +54,21 @@ thread_local void* t_creationContext = nullptr;
 HWND__* g_recentWindows[2] = {nullptr, nullptr};
 unsigned g_recentVictim = 0;
 
-HWND__* Live(HWND window)
+[[gnu::noinline]] HWND__* LookUp(HWND window)
 {
-    if (window == g_recentWindows[0] || window == g_recentWindows[1]) return window;
     auto& windows = LiveWindows();
     auto found = windows.find(window);
     if (found == windows.end()) return nullptr;
     g_recentWindows[g_recentVictim] = found->second.get();
     g_recentVictim ^= 1;
     return window;
+}
+
+// Inline in every call of this file: the two comparisons are what nearly every call comes to.
+inline HWND__* Live(HWND window)
+{
+    if (window == g_recentWindows[0] || window == g_recentWindows[1]) return window;
+    return LookUp(window);
 }
 
 void DestroyTree(HWND window)
