@@ -40,26 +40,24 @@ std::size_t CacheSlot(const MessageMap* map, UINT message, UINT code, UINT id)
     return (hash ^ (hash >> 9)) % kCacheSize;
 }
 
-// False when no map of the chain has an entry for `message`.
-bool MayHave(const MessageMap& ownMap, UINT message)
+const MessageMapSummary& SummaryOf(const MessageMap& ownMap)
 {
-    constexpr int kCapacity = MessageMapFilter::kCapacity;
-    MessageMapFilter& filter = ownMap.filter;
-    if (filter.count < 0) {
-        int count = 0;
-        for (const MessageMap* map = &ownMap; map && count <= kCapacity; map = map->base ? map->base() : nullptr) {
-            for (const MessageMapEntry* entry = map->entries; entry->thunk && count <= kCapacity; ++entry) {
-                const UINT* const end = filter.messages + count;
-                if (std::find(static_cast<const UINT*>(filter.messages), end, entry->message) != end) continue;
-                if (count < kCapacity) filter.messages[count] = entry->message;
-                ++count;
-            }
+    constexpr int kCapacity = MessageMapSummary::kCapacity;
+    MessageMapSummary& summary = ownMap.summary;
+    if (summary.count >= 0) return summary;
+    int count = 0;
+    for (const MessageMap* map = &ownMap; map && count <= kCapacity; map = map->base ? map->base() : nullptr) {
+        for (const MessageMapEntry* entry = map->entries; entry->thunk && count <= kCapacity; ++entry) {
+            MessageMapSummary::Pair* const end = summary.pairs + count;
+            MessageMapSummary::Pair* const known = std::find_if(summary.pairs, end, [entry](const MessageMapSummary::Pair& pair) {
+                return pair.message == entry->message && pair.code == entry->code;
+            });
+            if (known != end) known->only = false;
+            else if (count++ < kCapacity) *known = {entry->message, entry->code, entry, true};
         }
-        filter.count = count;
     }
-    if (filter.count > kCapacity) return true;
-    const UINT* const end = filter.messages + filter.count;
-    return std::find(static_cast<const UINT*>(filter.messages), end, message) != end;
+    summary.count = count;
+    return summary;
 }
 
 }  // namespace
@@ -67,7 +65,15 @@ bool MayHave(const MessageMap& ownMap, UINT message)
 const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message, UINT code, UINT id) const
 {
     const MessageMap* ownMap = GetMessageMap();
-    if (!MayHave(*ownMap, message)) return nullptr;
+    const MessageMapSummary& summary = SummaryOf(*ownMap);
+    if (summary.count <= MessageMapSummary::kCapacity) {
+        const MessageMapSummary::Pair* const end = summary.pairs + summary.count;
+        const MessageMapSummary::Pair* const pair = std::find_if(summary.pairs, end, [&](const MessageMapSummary::Pair& known) {
+            return known.message == message && known.code == code;
+        });
+        if (pair == end) return nullptr;
+        if (pair->only) return id >= pair->first->id && id <= pair->first->lastId ? pair->first : nullptr;
+    }
     CachedLookup& cached = g_lookupCache[CacheSlot(ownMap, message, code, id)];
     if (cached.map == ownMap && cached.message == message && cached.code == code && cached.id == id)
         return cached.entry;

@@ -22,20 +22,27 @@ struct MessageMapEntry {
     MessageThunk thunk;
 };
 
-// The messages a class's chain of maps has entries for, made on the first search: most messages
-// a window gets are in no map (the tree control's own messages reach the view this way), and the
-// filter answers those without a search or a look-up. A chain of more messages than it holds is
-// searched for every message.
-struct MessageMapFilter {
+// What a class's chain of maps has entries for, made on the first search: each (message, code)
+// pair with the first entry for it in the chain's order, and whether that entry is the only one.
+// Most messages a window gets are in no map (the tree control's own messages reach the view this
+// way), and most that are have one entry: the summary answers both without a search or a look-up.
+// A chain of more pairs than it holds is searched for every message.
+struct MessageMapSummary {
+    struct Pair {
+        UINT message;
+        UINT code;
+        const MessageMapEntry* first;
+        bool only;
+    };
     static constexpr int kCapacity = 8;
     int count = -1;  // -1: not made yet; kCapacity + 1: too many to hold
-    UINT messages[kCapacity] = {};
+    Pair pairs[kCapacity] = {};
 };
 
 struct MessageMap {
     const MessageMap* (*base)();
     const MessageMapEntry* entries;  // ends with an entry whose thunk is null
-    mutable MessageMapFilter filter{};
+    mutable MessageMapSummary summary{};
 };
 
 // Reflected messages: a parent hands a child's notification back to the child's own object.

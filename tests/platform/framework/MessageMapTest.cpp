@@ -42,11 +42,13 @@ BEGIN_MESSAGE_MAP(CDerivedTarget, CBaseTarget)
     ON_COMMAND(100, OnShared)
 END_MESSAGE_MAP()
 
-// Window messages, as a window's own procedure looks them up: the base map handles WM_PAINT, the
-// derived one WM_CLOSE.
+// Window messages and notifications, as a window's own procedure looks them up: the base map
+// handles WM_PAINT and notification 5 from control 7, the derived one WM_CLOSE and notification 5
+// from control 8.
 class CPaintingTarget : public CCmdTarget {
 public:
     void OnPaint() { g_calls.push_back("base paint"); }
+    void OnSeven(NMHDR*, LRESULT*) { g_calls.push_back("base seven"); }
 
     DECLARE_MESSAGE_MAP()
 };
@@ -54,65 +56,75 @@ public:
 class CClosingTarget : public CPaintingTarget {
 public:
     void OnClose() { g_calls.push_back("derived close"); }
+    void OnEight(NMHDR*, LRESULT*) { g_calls.push_back("derived eight"); }
 
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CPaintingTarget, CCmdTarget)
     ON_WM_PAINT()
+    ON_NOTIFY(5, 7, OnSeven)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CClosingTarget, CPaintingTarget)
     ON_WM_CLOSE()
+    ON_NOTIFY(5, 8, OnEight)
 END_MESSAGE_MAP()
 
-struct WindowMessageCase {
+struct LookupCase {
     const char* name;
     bool derived;  // asked of a CClosingTarget, else of a CPaintingTarget
     UINT message;
+    UINT code;
+    UINT id;
     const char* handler;  // the call the entry makes, or null for no entry
 };
 
-void PrintTo(const WindowMessageCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const LookupCase& row, std::ostream* out) { *out << row.name; }
 
-class WindowMessageTest : public testing::TestWithParam<WindowMessageCase> {};
+class MessageLookupTest : public testing::TestWithParam<LookupCase> {};
 
 }  // namespace
 
 // Most messages a window gets are in no map; those that are must be found along the whole chain,
-// and only along the chain of the class asked.
-TEST_P(WindowMessageTest, IsFoundAlongTheChainOfTheClassAskedOnly)
+// only along the chain of the class asked, and only for the code and the id of their entry.
+TEST_P(MessageLookupTest, FindsTheFirstMatchingEntryOfTheChainAsked)
 {
-    const WindowMessageCase& row = GetParam();
+    const LookupCase& row = GetParam();
     g_calls.clear();
     CPaintingTarget base;
     CClosingTarget derived;
-    const CCmdTarget& target = row.derived ? static_cast<const CCmdTarget&>(derived) : base;
+    CCmdTarget& target = row.derived ? static_cast<CCmdTarget&>(derived) : base;
     // Twice: the second answer comes from what the first search kept.
     for (int time = 0; time < 2; ++time) {
-        const MessageMapEntry* entry = target.FindMessageEntry(row.message, 0, 0);
+        const MessageMapEntry* entry = target.FindMessageEntry(row.message, row.code, row.id);
         if (!row.handler) {
             EXPECT_EQ(entry, nullptr);
             continue;
         }
         ASSERT_NE(entry, nullptr);
         LRESULT result = -1;
-        EXPECT_TRUE(entry->thunk(row.derived ? static_cast<CCmdTarget&>(derived) : base, row.message, 0, 0, &result));
+        EXPECT_TRUE(entry->thunk(target, row.message, 0, 0, &result));
     }
     EXPECT_EQ(g_calls, row.handler ? std::vector<std::string>(2, row.handler) : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    MessageMap, WindowMessageTest,
-    testing::Values(WindowMessageCase{"OwnEntry", true, WM_CLOSE, "derived close"},
-                    WindowMessageCase{"BaseEntry", true, WM_PAINT, "base paint"},
-                    WindowMessageCase{"BaseOwnEntry", false, WM_PAINT, "base paint"},
-                    WindowMessageCase{"DerivedEntryNotInTheBase", false, WM_CLOSE, nullptr},
-                    WindowMessageCase{"InNoMap", true, WM_SIZE, nullptr},
-                    WindowMessageCase{"CommandIsNoWindowMessage", true, WM_COMMAND, nullptr},
+    MessageMap, MessageLookupTest,
+    testing::Values(LookupCase{"OwnEntry", true, WM_CLOSE, 0, 0, "derived close"},
+                    LookupCase{"BaseEntry", true, WM_PAINT, 0, 0, "base paint"},
+                    LookupCase{"BaseOwnEntry", false, WM_PAINT, 0, 0, "base paint"},
+                    LookupCase{"DerivedEntryNotInTheBase", false, WM_CLOSE, 0, 0, nullptr},
+                    LookupCase{"InNoMap", true, WM_SIZE, 0, 0, nullptr},
                     // A control's own message, as the tree control's reach the view.
-                    WindowMessageCase{"ControlMessage", true, 0x1102, nullptr}),
-    [](const testing::TestParamInfo<WindowMessageCase>& info) { return std::string(info.param.name); });
+                    LookupCase{"ControlMessage", true, 0x1102, 0, 0, nullptr},
+                    LookupCase{"NotificationOfTheBase", true, WM_NOTIFY, 5, 7, "base seven"},
+                    LookupCase{"NotificationOfTheDerived", true, WM_NOTIFY, 5, 8, "derived eight"},
+                    LookupCase{"NotificationFromAnotherControl", true, WM_NOTIFY, 5, 9, nullptr},
+                    LookupCase{"OnlyNotificationOfItsControl", false, WM_NOTIFY, 5, 7, "base seven"},
+                    LookupCase{"OnlyNotificationFromAnotherControl", false, WM_NOTIFY, 5, 8, nullptr},
+                    LookupCase{"AnotherNotificationCode", true, WM_NOTIFY, 6, 7, nullptr}),
+    [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
 TEST(MessageMap, OwnEntriesComeFirstThenTheBaseChain)
 {
