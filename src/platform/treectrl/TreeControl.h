@@ -85,6 +85,11 @@ public:
     // the walk. Costs time in the items visited alone; may throw std::bad_alloc.
     template <typename Visit>
     void WalkReported(Visit&& visit) const;
+    // Calls `visit(child, hasChildren)` for each child of `parent` the observer has been told of,
+    // in order (hasChildren as HasChildren(child)); nothing for an invalid parent. The tree must
+    // not change during the walk. Costs time in the children alone, without a handle check each.
+    template <typename Visit>
+    void ForEachReportedChild(HTREEITEM parent, Visit&& visit) const;
     int RowOf(HTREEITEM item) const;
     // True for an item the observer has been told of, the same as RowOf(item) >= 0 without
     // finding the row.
@@ -200,6 +205,17 @@ inline bool CTreeControl::IsReported(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
     return slot != CTreeItemStore::kNone && !IsPending(slot);
+}
+
+template <typename Visit>
+void CTreeControl::ForEachReportedChild(HTREEITEM parent, Visit&& visit) const
+{
+    Slot slot = CTreeItemStore::kRootSlot;
+    if (!ResolveParent(parent, slot) || ReportedChildCount(slot) == 0) return;
+    // The rows not reported yet are the last ones of their parent: the level ends at the first.
+    for (Slot child = m_items.At(slot).firstChild; child != CTreeItemStore::kNone && !IsPending(child);
+         child = m_items.At(child).next)
+        visit(m_items.HandleOf(child), ReportedChildCount(child) > 0);
 }
 
 template <typename Visit>

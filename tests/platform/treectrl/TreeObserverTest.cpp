@@ -277,7 +277,17 @@ TEST(TreeObserver_ReadAccess, WalksStopAtRowsNotReportedYet)
         });
         return seen;
     };
+    // One level, each child marked + when it has a child.
+    auto children = [&](HTREEITEM parent) {
+        std::string seen;
+        control->ForEachReportedChild(parent, [&](HTREEITEM child, bool hasChildren) {
+            EXPECT_EQ(hasChildren, control->HasChildren(child));
+            seen += Utf16ToUtf8(control->LabelOf(child)) + (hasChildren ? "+ " : "- ");
+        });
+        return seen;
+    };
     std::string during;
+    std::string levelDuring;
     window.onNotify = [&](const NMTREEVIEWW& notification) {
         if (notification.hdr.code != TVN_ITEMEXPANDINGW) return LRESULT{0};
         window.Insert(window.Insert(host, u"c"), u"c1");
@@ -285,16 +295,24 @@ TEST(TreeObserver_ReadAccess, WalksStopAtRowsNotReportedYet)
         EXPECT_EQ(control->FirstChildOf(host), a);
         EXPECT_EQ(control->NextSiblingOf(b), nullptr) << "c is not reported yet";
         during = walk();
+        levelDuring = children(host);
         return LRESULT{0};
     };
     window.Expand(host, TVE_EXPAND);
     EXPECT_EQ(during, "host@0.0 a@1.0 a1@2.0 b@1.1 ");
+    EXPECT_EQ(levelDuring, "a+ b- ");
     EXPECT_EQ(walk(), "host@0.0 a@1.0 a1@2.0 b@1.1 c@1.2 c1@2.0 d@1.3 ");
+    EXPECT_EQ(children(host), "a+ b- c+ d- ");
+    EXPECT_EQ(children(nullptr), "host+ ");
+    EXPECT_EQ(children(b), "");
     EXPECT_EQ(Utf16ToUtf8(control->LabelOf(control->NextSiblingOf(b))), "c");
     EXPECT_EQ(control->FirstChildOf(a), control->ChildAt(a, 0));
     EXPECT_EQ(control->FirstChildOf(b), nullptr);
     EXPECT_EQ(control->FirstChildOf(nullptr), host);
     EXPECT_EQ(control->NextSiblingOf(host), nullptr);
+    window.Delete(a);
+    EXPECT_EQ(children(a), "") << "a deleted item has no children to visit";
+    EXPECT_EQ(children(host), "b- c+ d- ");
 }
 
 TEST(TreeObserver_ReadAccess, AWalkGoesIntoWhatItIsToldAndStopsWhenToldWithoutRecursion)

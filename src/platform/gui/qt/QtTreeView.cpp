@@ -145,8 +145,9 @@ void CQtTreeView::ExpandSubtree(const QModelIndex& index)
             // The children go on in reverse, so that they come off in order. Those without a child
             // have no button to open and are left as they are, as clicking every button would.
             const std::size_t first = pending.size();
-            for (HTREEITEM child = control->FirstChildOf(item); child; child = control->NextSiblingOf(child))
-                if (control->HasChildren(child)) pending.push_back(child);
+            control->ForEachReportedChild(item, [&pending](HTREEITEM child, bool hasChildren) {
+                if (hasChildren) pending.push_back(child);
+            });
             std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
             // A fill of many items ticks by itself, through the control's inserts.
             if (m_longWork && ++expanded % kExpansionsPerTick == 0) m_longWork->Tick();
