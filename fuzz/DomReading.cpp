@@ -22,7 +22,7 @@ struct Level {
 // as that content between two boundaries, without recursion. False when the reading is full.
 bool ReadTree(const CDomStore& store, CReadingBuilder& builder)
 {
-    std::vector<Level> levels{{store.Node(0).firstChild, Closing::Nothing}};
+    std::vector<Level> levels{{store.FirstChild(0), Closing::Nothing}};
     while (!levels.empty()) {
         Level& level = levels.back();
         if (level.next == kNoIndex) {
@@ -45,7 +45,7 @@ bool ReadTree(const CDomStore& store, CReadingBuilder& builder)
                 attributes.emplace_back(store.Name(attribute.name), store.Text(attribute));
             }
             room = builder.StartElement(store.Name(record.first), std::move(attributes));
-            levels.push_back({record.firstChild, Closing::Element});
+            levels.push_back({store.FirstChild(index), Closing::Element});
             break;
         }
         case NodeKind::Text: room = builder.Text(store.Text(record.first, record.second), false); break;
@@ -63,7 +63,7 @@ bool ReadTree(const CDomStore& store, CReadingBuilder& builder)
                 break;
             }
             room = builder.EntityBoundary();
-            levels.push_back({store.Node(content).firstChild, Closing::EntityContent});
+            levels.push_back({store.FirstChild(content), Closing::EntityContent});
             break;
         }
         case NodeKind::Document:

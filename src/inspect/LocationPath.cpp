@@ -30,7 +30,7 @@ void CLocationPath::Fill(Level& level, std::uint32_t parent, std::uint32_t paren
     std::unordered_map<std::uint64_t, std::uint32_t> totals;
     // The entries of the references the fill is inside of, innermost last.
     std::vector<std::uint32_t> references;
-    std::uint32_t current = m_store.Node(parent).firstChild;
+    std::uint32_t current = m_store.FirstChild(parent);
     for (;;) {
         if (current == kNoIndex) {
             if (references.empty()) break;

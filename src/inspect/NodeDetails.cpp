@@ -246,7 +246,7 @@ std::string CNodeDetails::DocumentDetails()
     const std::size_t emptyBefore = out.size();
     out += '\n';
     if (prolog.hasDocumentType && prolog.nodeBeforeDocumentType == kNoIndex) out += documentType;
-    std::uint32_t child = m_store.Node(0).firstChild;
+    std::uint32_t child = m_store.FirstChild(0);
     for (; child != kNoIndex && child != m_store.DocumentElement(); child = m_store.Node(child).NextSibling()) {
         outsideNode(child);
         if (prolog.hasDocumentType && prolog.nodeBeforeDocumentType == child) out += documentType;

@@ -78,7 +78,7 @@ bool CNodeFinder::ScanSlice()
 bool CNodeFinder::Begin()
 {
     m_stop = NodeStop{};
-    const std::uint32_t first = m_store.Node(0).firstChild;
+    const std::uint32_t first = m_store.FirstChild(0);
     if (first == kNoIndex) return false;
     m_stop.path.push_back(first);
     return true;

@@ -156,13 +156,13 @@ bool CNodeSerializer::WriteContent(std::uint32_t first, std::string& out, std::v
                 AppendEscapedAttributeValue(m_store.Text(attributeRecord), out);
                 out += '"';
             }
-            if (record.firstChild == kNoIndex) {
+            if (m_store.FirstChild(current) == kNoIndex) {
                 out += "/>";
                 break;
             }
             out += '>';
             open.push_back(current);
-            current = record.firstChild;
+            current = m_store.FirstChild(current);
             continue;
         }
         case NodeKind::Text: AppendEscapedCharacterData(m_store.Text(record.first, record.second), out); break;
@@ -241,7 +241,7 @@ void CNodeSerializer::NeededDeclarations(const NodeStop& stop, std::string& out)
             if (UsedPrefix(m_store.Name(m_store.Attribute(attribute).name), true, prefix) && declared[prefix] == 0)
                 needed.insert(prefix);
         open.push_back({current, declarations});
-        current = record.firstChild;
+        current = m_store.FirstChild(current);
     }
     // Bound where the element stands: by its ancestors, outside the copy.
     std::vector<std::string> prefixes(needed.begin(), needed.end());
@@ -273,11 +273,11 @@ bool CNodeSerializer::WriteElement(const NodeStop& stop, std::string& out)
     }
     NeededDeclarations(stop, body);
     std::vector<std::uint32_t> references;
-    if (record.firstChild == kNoIndex) {
+    if (m_store.FirstChild(element) == kNoIndex) {
         body += "/>";
     } else {
         body += '>';
-        if (!WriteContent(record.firstChild, body, references)) return false;
+        if (!WriteContent(m_store.FirstChild(element), body, references)) return false;
         body += "</";
         body += m_store.Name(record.first);
         body += '>';

@@ -34,10 +34,10 @@ struct NodeStop {
 inline std::uint32_t FirstChildThrough(const CDomStore& store, std::uint32_t index)
 {
     const NodeRecord& record = store.Node(index);
-    if (record.Kind() != NodeKind::EntityReference) return record.firstChild;
+    if (record.Kind() != NodeKind::EntityReference) return store.FirstChild(index);
     if (record.second == kNoIndex) return kNoIndex;
     const std::uint32_t content = store.EntityContent(record.second);
-    return content == kNoIndex ? kNoIndex : store.Node(content).firstChild;
+    return content == kNoIndex ? kNoIndex : store.FirstChild(content);
 }
 
 // The attribute records of an element, [first, end); empty for any other record.

@@ -36,7 +36,7 @@ std::vector<NodeStop> InspectFixture::AllStops() const
     const CDomStore& store = *m_store;
     // Each entry: the path of a node still to visit; its siblings are pushed after its subtree.
     NodeStop stop;
-    std::uint32_t current = store.Node(0).firstChild;
+    std::uint32_t current = store.FirstChild(0);
     std::vector<std::uint32_t> path;
     while (true) {
         if (current == kNoIndex) {
@@ -53,11 +53,11 @@ std::vector<NodeStop> InspectFixture::AllStops() const
             stops.push_back(NodeStop{path, attribute, StopPart::AttributeValue});
         }
         const NodeRecord& record = store.Node(current);
-        std::uint32_t child = record.firstChild;
+        std::uint32_t child = store.FirstChild(current);
         if (record.Kind() == NodeKind::EntityReference)
             child = record.second == kNoIndex || store.EntityContent(record.second) == kNoIndex
                         ? kNoIndex
-                        : store.Node(store.EntityContent(record.second)).firstChild;
+                        : store.FirstChild(store.EntityContent(record.second));
         if (child != kNoIndex) {
             current = child;
             continue;

@@ -254,8 +254,8 @@ std::uint32_t CDomBuilder::AddChild(NodeKind kind, std::uint32_t first, std::uin
         Fail(XmlParseError::kDocumentTooLarge, kTooManyNodes);
         return kNoIndex;
     }
-    if (frame.lastChild == kNoIndex) m_store.Node(frame.node).firstChild = node;
-    else m_store.Node(frame.lastChild).SetNextSibling(node);
+    // A first child is the record after its parent's, which is how the store finds it.
+    if (frame.lastChild != kNoIndex) m_store.Node(frame.lastChild).SetNextSibling(node);
     frame.lastChild = node;
     return node;
 }

@@ -35,9 +35,9 @@ std::uint32_t FirstChildRecord(const CDomStore& store, std::uint32_t index)
     if (record.Kind() == NodeKind::EntityReference) {
         if (record.second == kNoIndex) return kNoIndex;
         const std::uint32_t content = store.EntityContent(record.second);
-        return content == kNoIndex ? kNoIndex : store.Node(content).firstChild;
+        return content == kNoIndex ? kNoIndex : store.FirstChild(content);
     }
-    return record.firstChild;
+    return store.FirstChild(index);
 }
 
 HRESULT HandOut(CDomStore* store, NodeForm form, std::uint32_t index, CDomNode* via, IXMLDOMNode** out)
@@ -221,7 +221,7 @@ HRESULT GetFirstChild(const DomNodeHandle& node, IXMLDOMNode** child)
         self->Release();
         return result;
     }
-    return HandOut(node.store, NodeForm::Record, record.firstChild, node.via, child);
+    return HandOut(node.store, NodeForm::Record, node.store->FirstChild(node.index), node.via, child);
 }
 
 HRESULT GetNextSibling(const DomNodeHandle& node, IXMLDOMNode** sibling)

@@ -48,7 +48,7 @@ std::uint32_t CDomStore::AddNode(NodeKind kind, std::uint32_t parent, std::uint3
 {
     const std::size_t index = m_nodes.Size();
     if (index > kLargestIndex) return kNoIndex;
-    NodeRecord record{parent, kNoIndex, first, second, NodeRecord::kSiblingMask};
+    NodeRecord record{parent, first, second, NodeRecord::kSiblingMask};
     record.SetKind(kind);
     if (!m_nodes.Push(record)) return kNoIndex;
     return static_cast<std::uint32_t>(index);

@@ -47,6 +47,9 @@ struct DocumentProlog {
     std::uint32_t nodeBeforeDocumentType = kNoIndex;
 };
 
+// The records stand in document order, each one's subtree right after it, so a record's first
+// child, when it has one, is the record that follows it (see CDomStore::FirstChild): the record
+// keeps no index of it.
 // Element: first = name id, second = first attribute index or kNoIndex.
 // Text, CDATA section, comment: first = arena offset, second = length in bytes.
 // Processing instruction: first = target name id, second = index into the PI data spans.
@@ -54,7 +57,6 @@ struct DocumentProlog {
 // kNoIndex when it has no content.
 struct NodeRecord {
     std::uint32_t parent;
-    std::uint32_t firstChild;
     std::uint32_t first;
     std::uint32_t second;
 
@@ -72,7 +74,7 @@ struct NodeRecord {
     static constexpr std::uint32_t kSiblingMask = (1u << kKindShift) - 1;
     std::uint32_t m_siblingAndKind;
 };
-static_assert(sizeof(NodeRecord) == 20);
+static_assert(sizeof(NodeRecord) == 16);
 
 // The attributes of one element stand together; the last one has kLastAttribute in its name.
 struct AttributeRecord {
@@ -100,7 +102,15 @@ public:
     const NodeRecord& Node(std::uint32_t index) const { return m_nodes[index]; }
     std::size_t NodeCount() const { return m_nodes.Size(); }
     NodeRecord& Node(std::uint32_t index) { return m_nodes[index]; }
-    // Appends a node; kNoIndex when memory or indices run out.
+    // The first child of the record at `index`, or kNoIndex: the next record when it is a child.
+    // An entity reference's children are those of its content (see EntityContent).
+    std::uint32_t FirstChild(std::uint32_t index) const
+    {
+        const std::size_t next = std::size_t{index} + 1;
+        return next < m_nodes.Size() && m_nodes[next].parent == index ? static_cast<std::uint32_t>(next) : kNoIndex;
+    }
+    // Appends a node; kNoIndex when memory or indices run out. Nodes come in document order (a
+    // node after its parent and after all of its previous sibling's subtree), as FirstChild needs.
     std::uint32_t AddNode(NodeKind kind, std::uint32_t parent, std::uint32_t first, std::uint32_t second);
 
     const AttributeRecord& Attribute(std::uint32_t index) const { return m_attributes[index]; }
