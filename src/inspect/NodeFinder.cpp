@@ -180,8 +180,8 @@ bool CNodeFinder::IsMatch()
     case StopPart::AttributeName:
         return m_nameMatches[m_store.Attribute(m_stop.attribute).name & ~kLastAttribute] != 0;
     case StopPart::AttributeValue: {
-        const AttributeRecord& attribute = m_store.Attribute(m_stop.attribute);
-        return SpanMatches(attribute.valueOffset, attribute.valueLength);
+        const TextSpan value = m_store.AttributeValue(m_store.Attribute(m_stop.attribute));
+        return SpanMatches(value.offset, value.length);
     }
     }
     return false;

@@ -282,8 +282,11 @@ bool CDomBuilder::Expand(std::uint64_t bytes, const char* reason)
 bool CDomBuilder::AddAttribute(std::uint32_t name, std::string_view value, std::uint32_t& firstAttribute)
 {
     std::uint32_t offset = 0;
-    if (!AppendText(value, offset)) return false;
-    if (!m_store.AddAttribute(AttributeRecord{name, offset, static_cast<std::uint32_t>(value.size())})) {
+    if (!m_store.AppendAttributeValue(value, offset)) {
+        Fail(XmlParseError::kDocumentTooLarge, kTooMuchText);
+        return false;
+    }
+    if (!m_store.AddAttribute(AttributeRecord{name, offset})) {
         Fail(XmlParseError::kDocumentTooLarge, kTooMuchText);
         return false;
     }

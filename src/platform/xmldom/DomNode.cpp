@@ -178,7 +178,7 @@ HRESULT HasChildNodes(const DomNodeHandle& node, VARIANT_BOOL* hasChildren)
 {
     if (!hasChildren) return E_POINTER;
     bool has = false;
-    if (node.form == NodeForm::Attribute) has = node.store->Attribute(node.index).valueLength > 0;
+    if (node.form == NodeForm::Attribute) has = !node.store->Text(node.store->Attribute(node.index)).empty();
     else if (node.form == NodeForm::Record) has = FirstChildRecord(*node.store, node.index) != kNoIndex;
     *hasChildren = has ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
@@ -207,7 +207,7 @@ HRESULT GetFirstChild(const DomNodeHandle& node, IXMLDOMNode** child)
     *child = nullptr;
     if (node.form == NodeForm::AttributeText) return S_FALSE;
     if (node.form == NodeForm::Attribute) {
-        if (node.store->Attribute(node.index).valueLength == 0) return S_FALSE;
+        if (node.store->Text(node.store->Attribute(node.index)).empty()) return S_FALSE;
         return HandOut(node.store, NodeForm::AttributeText, node.index, node.via, child);
     }
     const NodeRecord& record = node.store->Node(node.index);

@@ -72,6 +72,26 @@ bool CDomStore::AppendText(const char* data, std::size_t length)
     return true;
 }
 
+bool CDomStore::AppendAttributeValue(std::string_view value, std::uint32_t& offset)
+{
+    if (value.size() > kLargestArena) return false;
+    std::uint8_t length[5];  // 32 bits in groups of 7
+    std::size_t lengthBytes = 0;
+    for (auto rest = static_cast<std::uint32_t>(value.size()); lengthBytes < sizeof length; rest >>= 7) {
+        length[lengthBytes++] = static_cast<std::uint8_t>((rest & 0x7F) | (rest > 0x7F ? 0x80 : 0));
+        if (rest <= 0x7F) break;
+    }
+    const std::size_t size = lengthBytes + value.size();
+    if (size > kLargestArena - m_text.Size()) return false;
+    std::uint8_t* slot = m_text.Reserve(size);
+    if (!slot) return false;
+    offset = static_cast<std::uint32_t>(m_text.Size());
+    std::memcpy(slot, length, lengthBytes);
+    std::memcpy(slot + lengthBytes, value.data(), value.size());
+    m_text.Commit(size);
+    return true;
+}
+
 std::uint32_t CDomStore::InternName(std::string_view key, std::string_view writtenName)
 {
     if (auto found = m_nameIds.find(key); found != m_nameIds.end()) return found->second;

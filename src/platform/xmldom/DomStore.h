@@ -76,18 +76,22 @@ struct NodeRecord {
 };
 static_assert(sizeof(NodeRecord) == 16);
 
-// The attributes of one element stand together; the last one has kLastAttribute in its name.
-struct AttributeRecord {
-    std::uint32_t name;
-    std::uint32_t valueOffset;
-    std::uint32_t valueLength;
-};
-inline constexpr std::uint32_t kLastAttribute = 0x80000000u;
-
 struct TextSpan {
     std::uint32_t offset;
     std::uint32_t length;
 };
+
+// The attributes of one element stand together; the last one has kLastAttribute in its name.
+// `value` is where the value stands in the arena behind its length, which the arena keeps there
+// in 7-bit groups, lowest first, the top bit set on all but the last: a record of 8 bytes where
+// one with the length would take 12, at the price of a byte in the arena for a value shorter
+// than 128 bytes (an attribute-heavy file holds many short values). Read it with
+// CDomStore::AttributeValue.
+struct AttributeRecord {
+    std::uint32_t name;
+    std::uint32_t value;
+};
+inline constexpr std::uint32_t kLastAttribute = 0x80000000u;
 
 class CDomStore {
 public:
@@ -133,7 +137,26 @@ public:
     {
         return {reinterpret_cast<const char*>(m_text.Data()) + offset, length};
     }
-    std::string_view Text(const AttributeRecord& record) const { return Text(record.valueOffset, record.valueLength); }
+    // Appends an attribute value, with its length ahead of it, and gives where that starts in
+    // `offset` (for AttributeRecord::value); false as AppendText.
+    bool AppendAttributeValue(std::string_view value, std::uint32_t& offset);
+    // Where an attribute's value stands in the arena, its length not included.
+    TextSpan AttributeValue(const AttributeRecord& record) const
+    {
+        const std::uint8_t* at = m_text.Data() + record.value;
+        std::uint32_t length = 0;
+        for (unsigned shift = 0;; shift += 7) {
+            const std::uint8_t byte = *at++;
+            length |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+            if (!(byte & 0x80)) break;
+        }
+        return {static_cast<std::uint32_t>(at - m_text.Data()), length};
+    }
+    std::string_view Text(const AttributeRecord& record) const
+    {
+        const TextSpan span = AttributeValue(record);
+        return Text(span.offset, span.length);
+    }
 
     // Names are interned under a key (the parser's form of the name) and kept in their written form.
     std::uint32_t InternName(std::string_view key, std::string_view writtenName);

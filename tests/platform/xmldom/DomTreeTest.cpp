@@ -2,6 +2,9 @@
 // space, merged character data, entity references and attributes.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "DomTestSupport.h"
 #include "support/ChunkSweep.h"
 
@@ -137,6 +140,20 @@ const TreeCase kTreeCases[] = {
      "<!DOCTYPE r [<!-- in the subset --><?pi in the subset?>]><r/>",
      "document #document\n"
      "  element r\n"},
+    // A first child is found as the next node when that node names it as parent: an empty
+    // element, an empty entity's content and the last node have none, whatever follows them.
+    {"ChildlessNodesBesideTheirSiblings",
+     "<!DOCTYPE r [<!ENTITY none ''><!ENTITY one '<i/>'>]><r><a/><b><c/></b>&none;&one;<d/>&none;</r>",
+     "document #document\n"
+     "  element r\n"
+     "    element a\n"
+     "    element b\n"
+     "      element c\n"
+     "    entityreference none\n"
+     "    entityreference one\n"
+     "      element i\n"
+     "    element d\n"
+     "    entityreference none\n"},
     {"TextAcrossLinesKeepsItsInside",
      "<r>\r\n  first line\r\n  second line\r\n</r>",
      "document #document\n"
@@ -238,6 +255,66 @@ TEST(DomNode_Attributes, MapGivesEachAttributeAndNothingPastTheEnd)
     EXPECT_EQ(result.document->get_attributes(map.ReleaseAndGetAddressOf()), S_FALSE);
     EXPECT_EQ(map.Get(), nullptr);
 }
+
+// The store keeps an attribute value's length ahead of it in groups of 7 bits: values on either
+// side of each group's edge, side by side in one element, each come back whole.
+struct AttributeLengthCase {
+    const char* name;
+    std::vector<std::size_t> lengths;
+};
+
+std::ostream& operator<<(std::ostream& out, const AttributeLengthCase& lengths) { return out << lengths.name; }
+
+class DomAttributeLength : public testing::TestWithParam<AttributeLengthCase> {};
+
+// A value of `length` bytes that begins and ends with a mark, so that neither end can go unseen.
+std::string ValueOfLength(std::size_t length, char mark)
+{
+    std::string value(length, 'v');
+    if (length > 0) value.front() = value.back() = mark;
+    return value;
+}
+
+TEST_P(DomAttributeLength, EveryValueComesBackWhole)
+{
+    const std::vector<std::size_t>& lengths = GetParam().lengths;
+    std::string xml = "<r";
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        xml += " a" + std::to_string(i) + "='" + ValueOfLength(lengths[i], static_cast<char>('A' + i)) + "'";
+    xml += ">text<c/></r>";
+    LoadResult result = LoadXml(xml);
+    ASSERT_TRUE(result.succeeded) << result.reason;
+    ComPtr<IXMLDOMNode> root = DocumentElement(result.document.Get());
+    ComPtr<IXMLDOMNamedNodeMap> map;
+    ASSERT_EQ(root->get_attributes(map.ReleaseAndGetAddressOf()), S_OK);
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "attribute " << i << " of length " << lengths[i]);
+        ComPtr<IXMLDOMNode> attribute;
+        ASSERT_EQ(map->get_item(static_cast<LONG>(i), attribute.ReleaseAndGetAddressOf()), S_OK);
+        EXPECT_EQ(TextOf(attribute.Get()), ValueOfLength(lengths[i], static_cast<char>('A' + i)));
+        VARIANT_BOOL hasChildren = VARIANT_FALSE;
+        attribute->hasChildNodes(&hasChildren);
+        EXPECT_EQ(hasChildren, lengths[i] > 0 ? VARIANT_TRUE : VARIANT_FALSE);
+        ComPtr<IXMLDOMNode> text = FirstChild(attribute.Get());
+        ASSERT_EQ(text.Get() != nullptr, lengths[i] > 0);
+        if (text) {
+            EXPECT_EQ(TextOf(text.Get()), ValueOfLength(lengths[i], static_cast<char>('A' + i)));
+        }
+    }
+    ComPtr<IXMLDOMNode> text = FirstChild(root.Get());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(TextOf(text.Get()), "text") << "the element's own text follows its attributes in the arena";
+}
+
+const AttributeLengthCase kAttributeLengthCases[] = {
+    {"EmptyAndOneByte", {0, 1, 0}},
+    {"EdgeOfOneGroup", {127, 128, 127}},
+    {"EdgeOfTwoGroups", {16383, 16384, 1}},
+    {"ThreeGroups", {2097151, 2097152}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DomAttributeLength, testing::ValuesIn(kAttributeLengthCases),
+                         [](const testing::TestParamInfo<AttributeLengthCase>& info) { return std::string(info.param.name); });
 
 TEST(DomEntities, BillionLaughsLoadsWithEachEntityParsedOnce)
 {
