@@ -75,19 +75,17 @@ bool CDomStore::AppendText(const char* data, std::size_t length)
 bool CDomStore::AppendAttributeValue(std::string_view value, std::uint32_t& offset)
 {
     if (value.size() > kLargestArena) return false;
-    std::uint8_t length[5];  // 32 bits in groups of 7
-    std::size_t lengthBytes = 0;
-    for (auto rest = static_cast<std::uint32_t>(value.size()); lengthBytes < sizeof length; rest >>= 7) {
-        length[lengthBytes++] = static_cast<std::uint8_t>((rest & 0x7F) | (rest > 0x7F ? 0x80 : 0));
-        if (rest <= 0x7F) break;
-    }
+    auto rest = static_cast<std::uint32_t>(value.size());
+    std::size_t lengthBytes = 1;
+    for (std::uint32_t high = rest >> 7; high != 0; high >>= 7) ++lengthBytes;
     const std::size_t size = lengthBytes + value.size();
     if (size > kLargestArena - m_text.Size()) return false;
     std::uint8_t* slot = m_text.Reserve(size);
     if (!slot) return false;
     offset = static_cast<std::uint32_t>(m_text.Size());
-    std::memcpy(slot, length, lengthBytes);
-    std::memcpy(slot + lengthBytes, value.data(), value.size());
+    for (; rest > 0x7F; rest >>= 7) *slot++ = static_cast<std::uint8_t>(rest | 0x80);
+    *slot++ = static_cast<std::uint8_t>(rest);
+    std::memcpy(slot, value.data(), value.size());
     m_text.Commit(size);
     return true;
 }
