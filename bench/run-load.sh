@@ -10,7 +10,7 @@
 # MemAvailable is short of that it is skipped, and its row says so.
 # Then tq_repeat_load_bench loads the first records file ten times in one process and reports the
 # peak memory after the first load and after the last. The table and that line are printed and
-# written to bench/RESULTS.md.
+# written to bench/RESULTS.md; the sections of other benchmarks there are kept as they are.
 #
 # Usage: bench/run-load.sh [--rounds N] [--data DIR] [--no-repeat] [SHAPE:SIZE ...]
 #   each file is SHAPE:SIZE (records:200M, text:200M, wide:1000000, deep:1000000);
@@ -99,6 +99,8 @@ for round in $(seq 1 "$rounds"); do
 done
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
+# Every "## " section but the one this script writes belongs to another benchmark.
+kept=$(awk '/^## / { keep = $0 != "## Ten loads of one file in one run" } keep' "$here/RESULTS.md" 2>/dev/null || true)
 table=$(
   for file in "${files[@]}"; do
     name=$(basename "$file")
@@ -161,3 +163,5 @@ if [ "$repeat" -eq 1 ] && [ -n "$records" ]; then
     echo "$loads"
   } | tee -a "$here/RESULTS.md"
 fi
+
+[ -z "$kept" ] || printf '\n%s\n' "$kept" >>"$here/RESULTS.md"
