@@ -84,7 +84,7 @@ Row Median(const std::vector<Row>& rounds)
 void ExpandAllThroughTheControl(HWND tree, HTREEITEM top)
 {
     CWaitCursor wait;
-    const CTreeControl* control = TreeControlFromWindow(tree);
+    const CSysTreeView* control = TreeControlFromWindow(tree);
     std::vector<HTREEITEM> pending{top};
     while (!pending.empty() && control) {
         HTREEITEM item = pending.back();

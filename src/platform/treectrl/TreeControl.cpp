@@ -21,9 +21,9 @@ void SetTreeInsertListener(TreeInsertListener listener, void* context)
     g_insertsSinceTick = 0;
 }
 
-CTreeControl::CTreeControl(HWND window, HWND parent, int id) : m_window(window), m_parent(parent), m_id(id) {}
+CSysTreeView::CSysTreeView(HWND window, HWND parent, int id) : m_window(window), m_parent(parent), m_id(id) {}
 
-HTREEITEM CTreeControl::InsertItem(const TVINSERTSTRUCTW* insert)
+HTREEITEM CSysTreeView::InsertItem(const TVINSERTSTRUCTW* insert)
 {
     if (!insert || m_deleting) return nullptr;
     Slot parent = CTreeItemStore::kRootSlot;
@@ -69,7 +69,7 @@ HTREEITEM CTreeControl::InsertItem(const TVINSERTSTRUCTW* insert)
     return handle;
 }
 
-bool CTreeControl::NoteInsert(Slot slot, Slot parent, Slot previous, bool append, int& row)
+bool CSysTreeView::NoteInsert(Slot slot, Slot parent, Slot previous, bool append, int& row)
 {
     // Below a row the observer has not heard of, or appended to the gathered range: it comes
     // with that range.
@@ -95,7 +95,7 @@ bool CTreeControl::NoteInsert(Slot slot, Slot parent, Slot previous, bool append
     return true;
 }
 
-void CTreeControl::FlushPending()
+void CSysTreeView::FlushPending()
 {
     if (!m_observer || m_pendingCount == 0) return;
     const HTREEITEM parent = m_items.HandleOf(m_pendingParent);
@@ -106,7 +106,7 @@ void CTreeControl::FlushPending()
     m_observer->OnItemsInserted(parent, first, count);
 }
 
-void CTreeControl::ClearPendingFlags()
+void CSysTreeView::ClearPendingFlags()
 {
     if (m_pendingCount == 0) return;
     Slot child = m_items.LastChild(m_pendingParent);
@@ -118,7 +118,7 @@ void CTreeControl::ClearPendingFlags()
     m_pendingCount = 0;
 }
 
-BOOL CTreeControl::DeleteItem(HTREEITEM item)
+BOOL CSysTreeView::DeleteItem(HTREEITEM item)
 {
     if (m_deleting) return FALSE;
     if (!item || item == TVI_ROOT) {
@@ -131,7 +131,7 @@ BOOL CTreeControl::DeleteItem(HTREEITEM item)
     return TRUE;
 }
 
-void CTreeControl::DeleteSubtree(Slot top, bool keepTop)
+void CSysTreeView::DeleteSubtree(Slot top, bool keepTop)
 {
     HTREEITEM reportParent = nullptr;
     int reportRow = 0;
@@ -183,7 +183,7 @@ void CTreeControl::DeleteSubtree(Slot top, bool keepTop)
     }
 }
 
-BOOL CTreeControl::Expand(HTREEITEM item, UINT action)
+BOOL CSysTreeView::Expand(HTREEITEM item, UINT action)
 {
     if (m_deleting || m_expanding) return FALSE;
     Slot slot = m_items.Resolve(item);
@@ -227,7 +227,7 @@ BOOL CTreeControl::Expand(HTREEITEM item, UINT action)
     return TRUE;
 }
 
-HTREEITEM CTreeControl::GetNextItem(HTREEITEM item, UINT relation) const
+HTREEITEM CSysTreeView::GetNextItem(HTREEITEM item, UINT relation) const
 {
     if (relation == TVGN_ROOT) return m_items.HandleOf(m_items.At(CTreeItemStore::kRootSlot).firstChild);
     if (relation == TVGN_CARET) return m_items.HandleOf(m_caret);
@@ -246,7 +246,7 @@ HTREEITEM CTreeControl::GetNextItem(HTREEITEM item, UINT relation) const
     }
 }
 
-BOOL CTreeControl::SelectItem(UINT relation, HTREEITEM item)
+BOOL CSysTreeView::SelectItem(UINT relation, HTREEITEM item)
 {
     if (relation != TVGN_CARET || m_deleting || m_selecting) return FALSE;
     Slot slot = CTreeItemStore::kNone;
@@ -269,7 +269,7 @@ BOOL CTreeControl::SelectItem(UINT relation, HTREEITEM item)
     return TRUE;
 }
 
-BOOL CTreeControl::GetItem(TVITEMW* item) const
+BOOL CSysTreeView::GetItem(TVITEMW* item) const
 {
     if (!item) return FALSE;
     const Slot slot = m_items.Resolve(item->hItem);
@@ -289,13 +289,13 @@ BOOL CTreeControl::GetItem(TVITEMW* item) const
     return TRUE;
 }
 
-LRESULT CTreeControl::GetItemTextLength(HTREEITEM item) const
+LRESULT CSysTreeView::GetItemTextLength(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
     return slot == CTreeItemStore::kNone ? -1 : static_cast<LRESULT>(m_items.LabelOf(slot).size());
 }
 
-BOOL CTreeControl::SetItem(const TVITEMW* item)
+BOOL CSysTreeView::SetItem(const TVITEMW* item)
 {
     if (!item) return FALSE;
     const Slot slot = m_items.Resolve(item->hItem);
@@ -334,7 +334,7 @@ BOOL CTreeControl::SetItem(const TVITEMW* item)
     return TRUE;
 }
 
-HIMAGELIST CTreeControl::SetImageList(int kind, HIMAGELIST imageList)
+HIMAGELIST CSysTreeView::SetImageList(int kind, HIMAGELIST imageList)
 {
     if (kind != TVSIL_NORMAL) return nullptr;
     const HIMAGELIST previous = m_imageList;
@@ -346,9 +346,9 @@ HIMAGELIST CTreeControl::SetImageList(int kind, HIMAGELIST imageList)
     return previous;
 }
 
-HIMAGELIST CTreeControl::GetImageList(int kind) const { return kind == TVSIL_NORMAL ? m_imageList : nullptr; }
+HIMAGELIST CSysTreeView::GetImageList(int kind) const { return kind == TVSIL_NORMAL ? m_imageList : nullptr; }
 
-bool CTreeControl::LeaveMessage()
+bool CSysTreeView::LeaveMessage()
 {
     if (--m_messageDepth > 0) return false;
     if (m_orphaned) {
@@ -360,7 +360,7 @@ bool CTreeControl::LeaveMessage()
     return false;
 }
 
-void CTreeControl::Orphan()
+void CSysTreeView::Orphan()
 {
     if (!m_deleting) DeleteSubtree(CTreeItemStore::kRootSlot, true);
     if (m_observer) {
@@ -372,13 +372,13 @@ void CTreeControl::Orphan()
     m_orphaned = true;
 }
 
-void CTreeControl::SetObserver(ITreeObserver* observer)
+void CSysTreeView::SetObserver(ITreeObserver* observer)
 {
     ClearPendingFlags();
     m_observer = observer;
 }
 
-LRESULT CTreeControl::Notify(UINT code, UINT action, Slot oldSlot, Slot newSlot)
+LRESULT CSysTreeView::Notify(UINT code, UINT action, Slot oldSlot, Slot newSlot)
 {
     const bool live = IsWindow(m_window) != FALSE;
     const HWND parent = live ? GetParent(m_window) : m_parent;
@@ -396,7 +396,7 @@ LRESULT CTreeControl::Notify(UINT code, UINT action, Slot oldSlot, Slot newSlot)
     return SendMessageW(parent, WM_NOTIFY, notification.hdr.idFrom, reinterpret_cast<LPARAM>(&notification));
 }
 
-void CTreeControl::FillNotifyItem(TVITEMW& item, Slot slot) const
+void CSysTreeView::FillNotifyItem(TVITEMW& item, Slot slot) const
 {
     item = TVITEMW{};
     if (slot == CTreeItemStore::kNone) return;
@@ -410,7 +410,7 @@ void CTreeControl::FillNotifyItem(TVITEMW& item, Slot slot) const
     item.lParam = m_items.DataOf(slot);
 }
 
-HTREEITEM CTreeControl::ChildAt(HTREEITEM parent, int row) const
+HTREEITEM CSysTreeView::ChildAt(HTREEITEM parent, int row) const
 {
     Slot slot = CTreeItemStore::kRootSlot;
     if (!ResolveParent(parent, slot) || row < 0 || static_cast<std::uint32_t>(row) >= ReportedChildCount(slot))
@@ -418,36 +418,36 @@ HTREEITEM CTreeControl::ChildAt(HTREEITEM parent, int row) const
     return m_items.HandleOf(m_items.ChildAt(slot, static_cast<std::uint32_t>(row)));
 }
 
-int CTreeControl::RowOf(HTREEITEM item) const
+int CSysTreeView::RowOf(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
     if (slot == CTreeItemStore::kNone || IsPending(slot)) return -1;
     return static_cast<int>(m_items.RowOf(slot));
 }
 
-std::u16string_view CTreeControl::LabelOf(HTREEITEM item) const
+std::u16string_view CSysTreeView::LabelOf(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
     return slot == CTreeItemStore::kNone ? std::u16string_view() : m_items.LabelOf(slot);
 }
 
-int CTreeControl::ImageOf(HTREEITEM item) const
+int CSysTreeView::ImageOf(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
     return slot == CTreeItemStore::kNone ? 0 : m_items.ImageOf(slot);
 }
 
-int CTreeControl::SelectedImageOf(HTREEITEM item) const
+int CSysTreeView::SelectedImageOf(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
     return slot == CTreeItemStore::kNone ? 0 : m_items.SelectedImageOf(slot);
 }
 
-bool CTreeControl::ShowsExpandButton(HTREEITEM item) const
+bool CSysTreeView::ShowsExpandButton(HTREEITEM item) const
 {
     const DWORD style = Style();
     if (!(style & TVS_HASBUTTONS) || !IsItem(item) || !HasChildren(item)) return false;
     return ParentOf(item) != nullptr || (style & TVS_LINESATROOT) != 0;
 }
 
-DWORD CTreeControl::Style() const { return static_cast<DWORD>(GetWindowLongPtrW(m_window, GWL_STYLE)); }
+DWORD CSysTreeView::Style() const { return static_cast<DWORD>(GetWindowLongPtrW(m_window, GWL_STYLE)); }

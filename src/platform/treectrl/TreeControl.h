@@ -1,7 +1,8 @@
-// The tree control behind a "SysTreeView32" window: the handler of its messages and the read
-// access of a presentation backend. One object per window, made at WM_NCCREATE and destroyed
-// after WM_NCDESTROY; find it from the window handle alone with TreeControlFromWindow, which
-// keeps working when the window is subclassed.
+// CSysTreeView: the tree control behind a "SysTreeView32" window (the framework's CTreeCtrl
+// wraps its handle): the handler of its messages and the read access of a presentation backend.
+// One object per window, made at WM_NCCREATE and destroyed after WM_NCDESTROY; find it from the
+// window handle alone with TreeControlFromWindow, which keeps working when the window is
+// subclassed.
 //
 // Rules the messages follow:
 // - Handles stay valid until their item is deleted; a deleted item's handle is answered as
@@ -35,13 +36,13 @@
 #include <string_view>
 #include <vector>
 
-class CTreeControl {
+class CSysTreeView {
 public:
     // `parent` and `id` are the creation's: notifications sent after the window record is gone
     // (while the window is destroyed) still reach the parent with them.
-    CTreeControl(HWND window, HWND parent, int id);
-    CTreeControl(const CTreeControl&) = delete;
-    CTreeControl& operator=(const CTreeControl&) = delete;
+    CSysTreeView(HWND window, HWND parent, int id);
+    CSysTreeView(const CSysTreeView&) = delete;
+    CSysTreeView& operator=(const CSysTreeView&) = delete;
 
     // The messages, one operation each; results as the message returns them.
     HTREEITEM InsertItem(const TVINSERTSTRUCTW* insert);
@@ -150,7 +151,7 @@ private:
 };
 
 // The reads a backend makes several times per item, inline.
-inline bool CTreeControl::ResolveParent(HTREEITEM parent, Slot& slot) const
+inline bool CSysTreeView::ResolveParent(HTREEITEM parent, Slot& slot) const
 {
     if (!parent || parent == TVI_ROOT) {
         slot = CTreeItemStore::kRootSlot;
@@ -160,27 +161,27 @@ inline bool CTreeControl::ResolveParent(HTREEITEM parent, Slot& slot) const
     return slot != CTreeItemStore::kNone;
 }
 
-inline std::uint32_t CTreeControl::ReportedChildCount(Slot parent) const
+inline std::uint32_t CSysTreeView::ReportedChildCount(Slot parent) const
 {
     if (parent != CTreeItemStore::kRootSlot && IsPending(parent)) return 0;
     const std::uint32_t count = m_items.At(parent).childCount;
     return parent == m_pendingParent ? count - m_pendingCount : count;
 }
 
-inline int CTreeControl::ChildCount(HTREEITEM parent) const
+inline int CSysTreeView::ChildCount(HTREEITEM parent) const
 {
     Slot slot = CTreeItemStore::kRootSlot;
     return ResolveParent(parent, slot) ? static_cast<int>(ReportedChildCount(slot)) : 0;
 }
 
-inline HTREEITEM CTreeControl::FirstChildOf(HTREEITEM parent) const
+inline HTREEITEM CSysTreeView::FirstChildOf(HTREEITEM parent) const
 {
     Slot slot = CTreeItemStore::kRootSlot;
     if (!ResolveParent(parent, slot) || ReportedChildCount(slot) == 0) return nullptr;
     return m_items.HandleOf(m_items.At(slot).firstChild);
 }
 
-inline HTREEITEM CTreeControl::NextSiblingOf(HTREEITEM item) const
+inline HTREEITEM CSysTreeView::NextSiblingOf(HTREEITEM item) const
 {
     // The rows not reported yet are the last ones of their parent, so the walk stops at the first.
     const Slot slot = m_items.Resolve(item);
@@ -189,26 +190,26 @@ inline HTREEITEM CTreeControl::NextSiblingOf(HTREEITEM item) const
     return next == CTreeItemStore::kNone || IsPending(next) ? nullptr : m_items.HandleOf(next);
 }
 
-inline HTREEITEM CTreeControl::ParentOf(HTREEITEM item) const
+inline HTREEITEM CSysTreeView::ParentOf(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
     return slot == CTreeItemStore::kNone ? nullptr : m_items.HandleOf(m_items.At(slot).parent);
 }
 
-inline UINT CTreeControl::StateOf(HTREEITEM item) const
+inline UINT CSysTreeView::StateOf(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
     return slot == CTreeItemStore::kNone ? 0 : m_items.At(slot).state;
 }
 
-inline bool CTreeControl::IsReported(HTREEITEM item) const
+inline bool CSysTreeView::IsReported(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
     return slot != CTreeItemStore::kNone && !IsPending(slot);
 }
 
 template <typename Visit>
-void CTreeControl::ForEachReportedChild(HTREEITEM parent, Visit&& visit) const
+void CSysTreeView::ForEachReportedChild(HTREEITEM parent, Visit&& visit) const
 {
     Slot slot = CTreeItemStore::kRootSlot;
     if (!ResolveParent(parent, slot) || ReportedChildCount(slot) == 0) return;
@@ -219,7 +220,7 @@ void CTreeControl::ForEachReportedChild(HTREEITEM parent, Visit&& visit) const
 }
 
 template <typename Visit>
-void CTreeControl::WalkReported(Visit&& visit) const
+void CSysTreeView::WalkReported(Visit&& visit) const
 {
     using Store = CTreeItemStore;
     // The rows not reported yet are the last ones of their parent: a level ends at the first.
@@ -261,4 +262,4 @@ void SetTreeInsertListener(TreeInsertListener listener, void* context);
 // Attaches `observer` to the tree window (null detaches); FALSE when `tree` is no tree control.
 BOOL SetTreeObserver(HWND tree, ITreeObserver* observer);
 // The control of a tree window, or null for any other handle. Valid until WM_NCDESTROY.
-const CTreeControl* TreeControlFromWindow(HWND tree);
+const CSysTreeView* TreeControlFromWindow(HWND tree);

@@ -3,7 +3,7 @@
 // Reports come synchronously, on the user-interface thread, while the control handles a message.
 // `parent` is null for the top level. Changes of rows come in pairs that bracket the change the
 // way a Qt model's begin/end calls do: between OnItemsInserting and OnItemsInserted the control's
-// read access (CTreeControl::ChildCount, ChildAt, ...) still answers without the new rows, after
+// read access (CSysTreeView::ChildCount, ChildAt, ...) still answers without the new rows, after
 // it with them; between OnItemsRemoving and OnItemsRemoved the rows are going (read nothing then).
 //
 // Batching: appends under one parent are gathered into one range, and items inserted below a row

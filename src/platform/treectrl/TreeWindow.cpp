@@ -1,5 +1,5 @@
 // The "SysTreeView32" window class: a window procedure that hands each message to the window's
-// CTreeControl. The control sits in the window record's control slot, not in a window data slot,
+// CSysTreeView. The control sits in the window record's control slot, not in a window data slot,
 // so that the framework may use GWL_USERDATA and subclass the window freely; the procedure finds
 // it there without a look-up.
 #include "platform/treectrl/TreeControl.h"
@@ -11,13 +11,13 @@
 namespace {
 
 // For the window procedure, whose window is a tree window.
-CTreeControl* FindControl(HWND window)
+CSysTreeView* FindControl(HWND window)
 {
-    return static_cast<CTreeControl*>(GetWindowObject(window, WindowObjectSlot::Control));
+    return static_cast<CSysTreeView*>(GetWindowObject(window, WindowObjectSlot::Control));
 }
 
 // For any handle: another kind of window may keep something else in its control slot.
-CTreeControl* FindTreeControl(HWND window)
+CSysTreeView* FindTreeControl(HWND window)
 {
     if (!IsWindowOfClass(window, WC_TREEVIEWW)) return nullptr;
     return FindControl(window);
@@ -27,7 +27,7 @@ LRESULT CreateControl(HWND window, LPARAM lParam)
 {
     try {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        auto control = std::make_unique<CTreeControl>(window, create ? create->hwndParent : GetParent(window),
+        auto control = std::make_unique<CSysTreeView>(window, create ? create->hwndParent : GetParent(window),
                                                       GetDlgCtrlID(window));
         SetWindowObject(window, WindowObjectSlot::Control, control.get());
         control.release();
@@ -37,7 +37,7 @@ LRESULT CreateControl(HWND window, LPARAM lParam)
     return DefWindowProcW(window, WM_NCCREATE, 0, lParam);
 }
 
-LRESULT Dispatch(CTreeControl& control, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT Dispatch(CSysTreeView& control, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case TVM_INSERTITEMW:
@@ -80,7 +80,7 @@ LRESULT Dispatch(CTreeControl& control, HWND window, UINT message, WPARAM wParam
 LRESULT TreeWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE && !FindControl(window)) return CreateControl(window, lParam);
-    CTreeControl* control = FindControl(window);
+    CSysTreeView* control = FindControl(window);
     if (!control) return DefWindowProcW(window, message, wParam, lParam);
 
     // A notification handler may destroy the window while a message is in progress; the object
@@ -110,10 +110,10 @@ void InitTreeViewControl()
 
 BOOL SetTreeObserver(HWND tree, ITreeObserver* observer)
 {
-    CTreeControl* control = FindTreeControl(tree);
+    CSysTreeView* control = FindTreeControl(tree);
     if (!control) return FALSE;
     control->SetObserver(observer);
     return TRUE;
 }
 
-const CTreeControl* TreeControlFromWindow(HWND tree) { return FindTreeControl(tree); }
+const CSysTreeView* TreeControlFromWindow(HWND tree) { return FindTreeControl(tree); }

@@ -262,7 +262,7 @@ TEST_P(TreeControlBadHandle, IsAnsweredAsInvalidByEveryMessage)
         EXPECT_EQ(window.Insert(bad, u"x"), nullptr);
         EXPECT_FALSE(window.Select(bad));
     }
-    const CTreeControl* control = TreeControlFromWindow(window.Tree());
+    const CSysTreeView* control = TreeControlFromWindow(window.Tree());
     EXPECT_EQ(control->RowOf(bad), -1);
     EXPECT_EQ(control->LabelOf(bad), u"");
     EXPECT_FALSE(control->IsItem(bad));
@@ -348,7 +348,7 @@ TEST(TreeControl_ImageList, StoresTheHandleAndReturnsThePrevious)
 TEST(TreeControl_Style, ExpandButtonOnlyWhileAnItemHasAChild)
 {
     CTreeTestWindow window;
-    const CTreeControl* control = TreeControlFromWindow(window.Tree());
+    const CSysTreeView* control = TreeControlFromWindow(window.Tree());
     const HTREEITEM top = window.Insert(TVI_ROOT, u"top");
     EXPECT_FALSE(control->ShowsExpandButton(top));
     const HTREEITEM child = window.Insert(top, u"child");

@@ -34,7 +34,7 @@ TEST(TreeControl_Large, AMillionChildrenInsertedAndDeleted)
     const HTREEITEM parent = window.Insert(TVI_ROOT, u"parent", -1);
     for (int i = 1; i <= kMillion; ++i) ASSERT_NE(window.Insert(parent, u"item", i), nullptr);
     EXPECT_EQ(window.Count(), static_cast<UINT>(kMillion + 1));
-    const CTreeControl* control = TreeControlFromWindow(window.Tree());
+    const CSysTreeView* control = TreeControlFromWindow(window.Tree());
     EXPECT_EQ(window.Get(control->ChildAt(parent, 765432)).lParam, 765433);
 
     EXPECT_TRUE(window.Delete(parent));

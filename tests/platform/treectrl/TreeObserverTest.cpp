@@ -62,7 +62,7 @@ private:
     }
 
     HWND m_tree;
-    const CTreeControl* m_control;
+    const CSysTreeView* m_control;
 };
 
 using Events = std::vector<std::string>;
@@ -103,7 +103,7 @@ TEST(TreeObserver_Reports, TheProgramsLoadAndFirstExpansion)
         "expanded root",             "selection - root",
     };
     EXPECT_EQ(Join(observer.events), Join(expected));
-    const CTreeControl* control = TreeControlFromWindow(window.Tree());
+    const CSysTreeView* control = TreeControlFromWindow(window.Tree());
     EXPECT_EQ(control->ChildCount(control->ChildAt(root, 2)), 1) << "the placeholders came with their rows";
 }
 
@@ -166,7 +166,7 @@ TEST(TreeObserver_Reports, ChangesToRowsNotYetReportedStayQuiet)
     };
     window.Expand(host, TVE_EXPAND);
     EXPECT_EQ(Join(observer.events), Join({"inserting host 0 1 rows=0", "inserted host 0 1 rows=1", "expanded host"}));
-    const CTreeControl* control = TreeControlFromWindow(window.Tree());
+    const CSysTreeView* control = TreeControlFromWindow(window.Tree());
     EXPECT_EQ(control->LabelOf(control->ChildAt(host, 0)), u"b2");
     EXPECT_EQ(control->ImageOf(control->ChildAt(host, 0)), 3);
 }
@@ -224,7 +224,7 @@ TEST(TreeObserver_ReadAccess, ChildAtAndRowOfAgreeWithTheSiblingListAfterDeletes
 {
     CTreeTestWindow window;
     window.recordNotifications = false;
-    const CTreeControl* control = TreeControlFromWindow(window.Tree());
+    const CSysTreeView* control = TreeControlFromWindow(window.Tree());
     const HTREEITEM parent = window.Insert(TVI_ROOT, u"parent");
     constexpr int kChildren = 200000;
     for (int i = 0; i < kChildren; ++i) window.Insert(parent, u"c", i + 1);
@@ -267,13 +267,13 @@ TEST(TreeObserver_ReadAccess, WalksStopAtRowsNotReportedYet)
     window.Insert(a, u"a1");
     const HTREEITEM b = window.Insert(host, u"b");
     CRecordingObserver observer(window.Tree());
-    const CTreeControl* control = TreeControlFromWindow(window.Tree());
+    const CSysTreeView* control = TreeControlFromWindow(window.Tree());
     auto walk = [&] {
         std::string seen;
         control->WalkReported([&](HTREEITEM item, std::uint32_t key, UINT, std::uint32_t depth, std::uint32_t row) {
             EXPECT_EQ(key, control->KeyOf(item));
             seen += Utf16ToUtf8(control->LabelOf(item)) + "@" + std::to_string(depth) + "." + std::to_string(row) + " ";
-            return CTreeControl::WalkStep::Into;
+            return CSysTreeView::WalkStep::Into;
         });
         return seen;
     };
@@ -324,8 +324,8 @@ TEST(TreeObserver_ReadAccess, AWalkGoesIntoWhatItIsToldAndStopsWhenToldWithoutRe
     HTREEITEM item = TVI_ROOT;
     for (int i = 0; i < kDepth; ++i) item = window.Insert(item, u"d");
     window.Insert(TVI_ROOT, u"second");
-    const CTreeControl* control = TreeControlFromWindow(window.Tree());
-    using Step = CTreeControl::WalkStep;
+    const CSysTreeView* control = TreeControlFromWindow(window.Tree());
+    using Step = CSysTreeView::WalkStep;
 
     std::uint32_t deepest = 0;
     int visited = 0;
@@ -354,7 +354,7 @@ TEST(TreeObserver_ReadAccess, AWalkGoesIntoWhatItIsToldAndStopsWhenToldWithoutRe
 TEST(TreeObserver_ReadAccess, KeysAreDistinctBelowTheLimitAndNoneForWhatIsNoItem)
 {
     CTreeTestWindow window;
-    const CTreeControl* control = TreeControlFromWindow(window.Tree());
+    const CSysTreeView* control = TreeControlFromWindow(window.Tree());
     std::vector<HTREEITEM> items;
     for (int i = 0; i < 100; ++i) items.push_back(window.Insert(i % 2 ? items.back() : TVI_ROOT, u"k"));
     std::vector<std::uint32_t> keys;

@@ -157,7 +157,7 @@ std::vector<LPARAM> DeletedData(const std::vector<TreeNotification>& notificatio
     return data;
 }
 
-testing::AssertionResult RowsAgree(const CTreeControl& control, HTREEITEM parent,
+testing::AssertionResult RowsAgree(const CSysTreeView& control, HTREEITEM parent,
                                    const std::vector<HTREEITEM>& children)
 {
     for (int row = 0; row < static_cast<int>(children.size()); ++row) {

@@ -24,11 +24,11 @@ std::vector<UINT> Codes(const std::vector<TreeNotification>& notifications);
 // The data words of the TVN_DELETEITEMW notifications, in order.
 std::vector<LPARAM> DeletedData(const std::vector<TreeNotification>& notifications);
 
-class CTreeControl;
+class CSysTreeView;
 // Whether the control's random access agrees with `children`, the parent's children in order:
 // ChildAt(parent, row) gives the child at each row, RowOf gives the row back, and ChildCount is
 // their number. A failure names the first row that differs.
-testing::AssertionResult RowsAgree(const CTreeControl& control, HTREEITEM parent,
+testing::AssertionResult RowsAgree(const CSysTreeView& control, HTREEITEM parent,
                                    const std::vector<HTREEITEM>& children);
 
 class CTreeTestWindow {

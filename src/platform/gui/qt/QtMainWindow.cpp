@@ -368,7 +368,7 @@ void CQtMainWindow::FollowShownFile()
     CFrameWnd* frame = FrameObject();
     CDocument* document = frame ? frame->GetActiveDocument() : nullptr;
     const CString path = document ? document->GetPathName() : CString();
-    const CTreeControl* control = m_treeView->TreeModel()->Control();
+    const CSysTreeView* control = m_treeView->TreeModel()->Control();
     HTREEITEM root = control ? control->ChildAt(nullptr, 0) : nullptr;
     if (path == m_fileWatch->Path() && root == m_shownRoot) return;
     m_shownRoot = root;

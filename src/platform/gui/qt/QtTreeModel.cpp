@@ -33,7 +33,7 @@ void CQtTreeModel::Attach(HWND tree)
     m_control = m_tree ? TreeControlFromWindow(m_tree) : nullptr;
     m_opened.clear();
     m_childrenChanged = nullptr;
-    const CTreeControl* control = Control();
+    const CSysTreeView* control = Control();
     // A tree shown anew shows the items that the control shows expanded open.
     if (control && ReserveOpenedBits()) OpenExpandedBelow(nullptr);
     LoadImages(control ? control->ImageList() : nullptr);
@@ -42,7 +42,7 @@ void CQtTreeModel::Attach(HWND tree)
     if (control) Q_EMIT SelectedItemChanged(IndexOf(control->Selection()));
 }
 
-const CTreeControl* CQtTreeModel::Control() const { return m_control; }
+const CSysTreeView* CQtTreeModel::Control() const { return m_control; }
 
 HTREEITEM CQtTreeModel::ItemOf(const QModelIndex& index) const
 {
@@ -51,7 +51,7 @@ HTREEITEM CQtTreeModel::ItemOf(const QModelIndex& index) const
 
 QModelIndex CQtTreeModel::IndexOf(HTREEITEM item) const
 {
-    const CTreeControl* control = Control();
+    const CSysTreeView* control = Control();
     if (!control) return QModelIndex();
     const int row = control->RowOf(item);  // -1 for null and for what is no item
     if (row < 0 || !IsOpened(control->ParentOf(item))) return QModelIndex();
@@ -61,13 +61,13 @@ QModelIndex CQtTreeModel::IndexOf(HTREEITEM item) const
 bool CQtTreeModel::IsOpened(HTREEITEM item) const
 {
     if (!item) return true;
-    const CTreeControl* control = Control();
+    const CSysTreeView* control = Control();
     return control && IsKeyOpened(control->KeyOf(item));
 }
 
 bool CQtTreeModel::IsShown(HTREEITEM item) const
 {
-    const CTreeControl* control = Control();
+    const CSysTreeView* control = Control();
     return !item || (control && control->IsReported(item) && IsOpened(control->ParentOf(item)));
 }
 
@@ -135,7 +135,7 @@ void CQtTreeModel::OpenExpandedBelow(HTREEITEM top)
 {
     // A walk in pre-order that enters an item only when it opens it, climbing back through the
     // parents, so that it needs no stack whatever the depth.
-    const CTreeControl& control = *m_control;
+    const CSysTreeView& control = *m_control;
     HTREEITEM item = control.FirstChildOf(top);
     while (item) {
         if ((control.StateOf(item) & TVIS_EXPANDED) && !IsOpened(item)) {
@@ -155,7 +155,7 @@ void CQtTreeModel::OpenExpandedBelow(HTREEITEM top)
 
 void CQtTreeModel::CloseRows(HTREEITEM parent, int firstRow, int count)
 {
-    const CTreeControl& control = *m_control;
+    const CSysTreeView& control = *m_control;
     if (!parent && firstRow == 0 && count == control.ChildCount(nullptr)) {
         std::fill(m_opened.begin(), m_opened.end(), 0);
         return;
@@ -182,7 +182,7 @@ void CQtTreeModel::CloseRows(HTREEITEM parent, int firstRow, int count)
 
 QModelIndex CQtTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
-    const CTreeControl* control = Control();
+    const CSysTreeView* control = Control();
     if (!control || column != 0 || row < 0 || (parent.isValid() && parent.column() != 0)) return QModelIndex();
     HTREEITEM parentItem = ItemOf(parent);
     if (!IsOpened(parentItem)) return QModelIndex();
@@ -192,14 +192,14 @@ QModelIndex CQtTreeModel::index(int row, int column, const QModelIndex& parent) 
 
 QModelIndex CQtTreeModel::parent(const QModelIndex& child) const
 {
-    const CTreeControl* control = Control();
+    const CSysTreeView* control = Control();
     if (!control || !child.isValid()) return QModelIndex();
     return IndexOf(control->ParentOf(ItemOf(child)));
 }
 
 int CQtTreeModel::rowCount(const QModelIndex& parent) const
 {
-    const CTreeControl* control = Control();
+    const CSysTreeView* control = Control();
     if (!control || (parent.isValid() && parent.column() != 0)) return 0;
     HTREEITEM item = ItemOf(parent);
     return IsOpened(item) ? control->ChildCount(item) : 0;
@@ -209,14 +209,14 @@ int CQtTreeModel::columnCount(const QModelIndex& parent) const { return 1; }
 
 bool CQtTreeModel::hasChildren(const QModelIndex& parent) const
 {
-    const CTreeControl* control = Control();
+    const CSysTreeView* control = Control();
     if (!control || (parent.isValid() && parent.column() != 0)) return false;
     return control->HasChildren(ItemOf(parent));
 }
 
 QVariant CQtTreeModel::data(const QModelIndex& index, int role) const
 {
-    const CTreeControl* control = Control();
+    const CSysTreeView* control = Control();
     if (!control || !index.isValid()) return QVariant();
     HTREEITEM item = ItemOf(index);
     switch (role) {

@@ -23,7 +23,7 @@
 #include "platform/treectrl/TreeObserver.h"
 #include "platform/win/WinUser.h"
 
-class CTreeControl;
+class CSysTreeView;
 
 class CQtTreeModel final : public QAbstractItemModel, private ITreeObserver {
     Q_OBJECT
@@ -38,7 +38,7 @@ public:
     void Attach(HWND tree);
     HWND Tree() const { return m_tree; }
     // The control shown, or null.
-    const CTreeControl* Control() const;
+    const CSysTreeView* Control() const;
     // True while the control is reporting a change: nothing may send it a message then.
     bool IsInReport() const { return m_reportDepth > 0; }
 
@@ -50,7 +50,7 @@ public:
     QModelIndex IndexOf(HTREEITEM item, int row) const { return createIndex(row, 0, item); }
     // True when the item's children are rows here (null: the top level, always).
     bool IsOpened(HTREEITEM item) const;
-    // The same for an item by the control's key (CTreeControl::KeyOf).
+    // The same for an item by the control's key (CSysTreeView::KeyOf).
     bool IsKeyOpened(std::uint32_t key) const
     {
         return key != 0 && key / 64 < m_opened.size() && ((m_opened[key / 64] >> (key % 64)) & 1) != 0;
@@ -123,7 +123,7 @@ private:
     void OpenExpandedBelow(HTREEITEM top);
 
     HWND m_tree = nullptr;
-    const CTreeControl* m_control = nullptr;
+    const CSysTreeView* m_control = nullptr;
     int m_reportDepth = 0;
     // One bit per item, by the control's key: opened.
     std::vector<std::uint64_t> m_opened;

@@ -10,11 +10,11 @@
 
 namespace {
 
-bool IsExpanded(const CTreeControl& control, HTREEITEM item) { return (control.StateOf(item) & TVIS_EXPANDED) != 0; }
+bool IsExpanded(const CSysTreeView& control, HTREEITEM item) { return (control.StateOf(item) & TVIS_EXPANDED) != 0; }
 
 // The child of `parent` with `label` that has `occurrence` earlier siblings of that label; null
 // when there is none.
-HTREEITEM FindChild(const CTreeControl& control, HTREEITEM parent, std::u16string_view label, int occurrence)
+HTREEITEM FindChild(const CSysTreeView& control, HTREEITEM parent, std::u16string_view label, int occurrence)
 {
     const int count = control.ChildCount(parent);
     for (int row = 0, seen = 0; row < count; ++row) {
@@ -30,7 +30,7 @@ HTREEITEM FindChild(const CTreeControl& control, HTREEITEM parent, std::u16strin
 CQtTreeState CQtTreeState::Capture(HWND tree)
 {
     CQtTreeState state;
-    const CTreeControl* control = TreeControlFromWindow(tree);
+    const CSysTreeView* control = TreeControlFromWindow(tree);
     if (!control) return state;
 
     std::vector<std::pair<HTREEITEM, int>> pending{{nullptr, -1}};
@@ -66,7 +66,7 @@ CQtTreeState CQtTreeState::Capture(HWND tree)
 
 void CQtTreeState::Restore(HWND tree) const
 {
-    const CTreeControl* control = TreeControlFromWindow(tree);
+    const CSysTreeView* control = TreeControlFromWindow(tree);
     if (!control) return;
 
     // The children of each node as lists, slot 0 standing for the top level.

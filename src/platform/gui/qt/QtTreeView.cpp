@@ -91,7 +91,7 @@ void CQtTreeView::setExpanded(const QModelIndex& index, bool expanded)
 
 bool CQtTreeView::isExpanded(const QModelIndex& index) const
 {
-    const CTreeControl* control = m_model->Control();
+    const CSysTreeView* control = m_model->Control();
     HTREEITEM item = m_model->ItemOf(index);
     return control && item && (control->StateOf(item) & TVIS_EXPANDED) != 0;
 }
@@ -140,7 +140,7 @@ void CQtTreeView::ExpandSubtree(const QModelIndex& index)
             pending.pop_back();
             SendMessageW(m_model->Tree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
             m_model->FlushChanges();
-            const CTreeControl* control = m_model->Control();
+            const CSysTreeView* control = m_model->Control();
             if (!control) break;
             // The children go on in reverse, so that they come off in order. Those without a child
             // have no button to open and are left as they are, as clicking every button would.
@@ -183,9 +183,9 @@ void CQtTreeView::MakeRows(std::size_t wanted) const
     m_rowsPartial = false;
     m_rows.clear();
     m_deepest = 0;
-    const CTreeControl* control = m_model->Control();
+    const CSysTreeView* control = m_model->Control();
     if (!control) return;
-    using Step = CTreeControl::WalkStep;
+    using Step = CSysTreeView::WalkStep;
     // Pre-order, entering every item that is open.
     try {
         control->WalkReported([&](HTREEITEM item, std::uint32_t key, UINT state, std::uint32_t depth, std::uint32_t row) {
@@ -475,7 +475,7 @@ void CQtTreeView::keyboardSearch(const QString& search)
     const bool fresh = m_typed.isEmpty();
     m_typed += search;
     EnsureRows();
-    const CTreeControl* control = m_model->Control();
+    const CSysTreeView* control = m_model->Control();
     const int count = static_cast<int>(m_rows.size());
     if (!control || count == 0) return;
     // A new search starts after the current row; one that goes on may stay on it. The labels are
@@ -543,7 +543,7 @@ void CQtTreeView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CQtTreeView::ApplyStyle()
 {
-    const CTreeControl* control = m_model->Control();
+    const CSysTreeView* control = m_model->Control();
     const DWORD style = control ? control->Style() : 0;
     m_rootDecorated = (style & TVS_LINESATROOT) != 0;
     m_widest = 0;
@@ -595,7 +595,7 @@ void CQtTreeView::paintEvent(QPaintEvent*)
     else EnsureRows();
     m_painted = true;
     m_redrawAsked = false;
-    const CTreeControl* control = m_model->Control();
+    const CSysTreeView* control = m_model->Control();
     if (!control || m_rows.empty()) return;
     QPainter painter(viewport());
     const int end = std::min(static_cast<int>(m_rows.size()), first + viewport()->height() / RowHeight() + 2);
@@ -652,7 +652,7 @@ void CQtTreeView::DrawRow(QPainter& painter, int row, std::vector<bool>& continu
 
 void CQtTreeView::DrawBranches(QPainter& painter, int row, const std::vector<bool>& continues)
 {
-    const CTreeControl* control = m_model->Control();
+    const CSysTreeView* control = m_model->Control();
     const DWORD style = control->Style();
     const ShownRow& shown = m_rows[static_cast<std::size_t>(row)];
     const int level = LevelOf(shown);

@@ -42,7 +42,7 @@ HTREEITEM RootItem(CQtMainWindow& window) { return window.TreeView()->TreeModel(
 
 std::string SelectedLabel(CQtMainWindow& window)
 {
-    const CTreeControl* control = window.TreeView()->TreeModel()->Control();
+    const CSysTreeView* control = window.TreeView()->TreeModel()->Control();
     return QString::fromStdU16String(std::u16string(control->LabelOf(control->Selection()))).toStdString();
 }
 

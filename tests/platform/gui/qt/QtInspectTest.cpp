@@ -49,7 +49,7 @@ protected:
     static HTREEITEM SelectedItem(CQtMainWindow& window) { return window.TreeView()->TreeModel()->Control()->Selection(); }
     static QString SelectedLabel(CQtMainWindow& window)
     {
-        const CTreeControl* control = window.TreeView()->TreeModel()->Control();
+        const CSysTreeView* control = window.TreeView()->TreeModel()->Control();
         const std::u16string_view label = control->LabelOf(control->Selection());
         return QString::fromUtf16(label.data(), static_cast<qsizetype>(label.size()));
     }

@@ -260,7 +260,7 @@ struct Fill {
 
 Fill FillOf(HWND tree)
 {
-    const CTreeControl* control = TreeControlFromWindow(tree);
+    const CSysTreeView* control = TreeControlFromWindow(tree);
     auto isPlaceholder = [&](HTREEITEM item) {
         TVITEMW fields{};
         fields.mask = TVIF_PARAM;
@@ -270,7 +270,7 @@ Fill FillOf(HWND tree)
     };
     Fill fill;
     control->WalkReported([&](HTREEITEM item, std::uint32_t, UINT state, std::uint32_t, std::uint32_t) {
-        if (isPlaceholder(item)) return CTreeControl::WalkStep::Over;
+        if (isPlaceholder(item)) return CSysTreeView::WalkStep::Over;
         bool placeholders = false;
         for (HTREEITEM child = control->FirstChildOf(item); child; child = control->NextSiblingOf(child))
             placeholders = placeholders || isPlaceholder(child);
@@ -281,7 +281,7 @@ Fill FillOf(HWND tree)
             ++fill.waiting;
             if (!isPlaceholder(first)) ++fill.broken;
         }
-        return CTreeControl::WalkStep::Into;
+        return CSysTreeView::WalkStep::Into;
     });
     return fill;
 }

@@ -125,7 +125,7 @@ void QtWindow::TestModel(CQtMainWindow& window)
 std::string QtWindow::ShownRows(CQtTreeView& view)
 {
     auto* model = static_cast<CQtTreeModel*>(view.model());
-    const CTreeControl* control = model->Control();
+    const CSysTreeView* control = model->Control();
     std::string rows;
     for (QModelIndex index = model->index(0, 0); index.isValid(); index = view.indexBelow(index)) {
         int depth = 0;

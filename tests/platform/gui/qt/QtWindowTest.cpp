@@ -149,7 +149,7 @@ TEST_F(QtWindow, TheViewsExpansionReachesTheControlAndTheBranchIndicatorTakesACl
     Run({file}, [&](CQtMainWindow& window) {
         TestModel(window);
         CQtTreeView& view = *window.TreeView();
-        const CTreeControl* control = view.TreeModel()->Control();
+        const CSysTreeView* control = view.TreeModel()->Control();
         // As a program would: through the view's own expand().
         const QModelIndex first = Row(view, {0, 0});
         view.expand(first);
@@ -203,7 +203,7 @@ TEST_F(QtWindow, RowsShowTheImagesOfTheControlsListWithTheirTransparentGround)
         view.expand(Row(view, {0, 0}));
         view.expand(Row(view, {0, 0, 0}));
         EXPECT_EQ(ShownRows(view), "0 r\n  1 e\n    4 a\n      2 v\n  2 text\n  5 #comment\n  3 pi\n");
-        const CTreeControl* control = view.TreeModel()->Control();
+        const CSysTreeView* control = view.TreeModel()->Control();
         HIMAGELIST list = control->ImageList();
         ASSERT_NE(list, nullptr);
         for (QModelIndex index = Row(view, {0}); index.isValid(); index = view.indexBelow(index)) {
