@@ -66,7 +66,8 @@ int main(int argc, char** argv)
         }
         std::string text = Utf16ToUtf8(reason.View());
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        for (char& c : text) if (c == '\n' || c == '\r') c = ' ';
+        for (char& c : text)
+            if (c == '\n' || c == '\r') c = ' ';
         std::fprintf(stderr, "%s: line %ld, position %ld: %s\n", path, static_cast<long>(line),
                      static_cast<long>(position), text.c_str());
         return 1;

@@ -17,7 +17,8 @@ int main(int argc, char** argv)
         return 1;
     }
     XML_Parser parser = XML_ParserCreateNS(nullptr, '\x01');
-    XML_SetElementHandler(parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
+    XML_SetElementHandler(
+        parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
     XML_SetCharacterDataHandler(parser, [](void*, const XML_Char*, int) {});
     constexpr int kChunk = 1 << 16;
     for (;;) {

@@ -53,8 +53,8 @@ private:
     std::uint64_t m_written = 0;
 };
 
-const char* const kWords[] = {"tarn", "quill", "river", "stone", "moss", "heron", "ridge", "fern", "cairn", "brook",
-                              "lichen", "alder", "marsh", "crag", "willow", "pebble"};
+const char* const kWords[] = {"tarn",  "quill", "river",  "stone", "moss",  "heron", "ridge",  "fern",
+                              "cairn", "brook", "lichen", "alder", "marsh", "crag",  "willow", "pebble"};
 
 std::string Words(Random& random, int count)
 {
@@ -74,8 +74,7 @@ void WriteRecords(Writer& out, std::uint64_t size)
         const double lat = 50.0 + random.Below(1000000) / 1e6;
         const double lon = 7.0 + random.Below(1000000) / 1e6;
         char line[256];
-        std::snprintf(line, sizeof line,
-                      " <node id=\"%llu\" lat=\"%.7f\" lon=\"%.7f\" version=\"%u\" user=\"%s\">\n",
+        std::snprintf(line, sizeof line, " <node id=\"%llu\" lat=\"%.7f\" lon=\"%.7f\" version=\"%u\" user=\"%s\">\n",
                       static_cast<unsigned long long>(id), lat, lon, 1 + random.Below(9), kWords[random.Below(16)]);
         out.Put(line);
         const int tags = 1 + static_cast<int>(random.Below(3));

@@ -189,9 +189,8 @@ int main(int argc, char** argv)
     RegisterXmlDomClasses();
     InitTreeViewControl();
     std::size_t next = 0;
-    userInterface.SetFileDialogAnswerer([&](const FileDialogRequest&) -> std::optional<CString> {
-        return CString::FromUtf8(files[next].string());
-    });
+    userInterface.SetFileDialogAnswerer(
+        [&](const FileDialogRequest&) -> std::optional<CString> { return CString::FromUtf8(files[next].string()); });
     userInterface.SetDialogHook([](QDialog& dialog) {
         std::fprintf(stderr, "tq_qt_expand_bench: a box came up: %s\n", qPrintable(dialog.windowTitle()));
     });
@@ -207,8 +206,9 @@ int main(int argc, char** argv)
             return;
         }
         window->resize(800, 600);
-        std::printf("| file | items | first expansion | Expand All | Expand All / first | Expand All, no window | "
-                    "to the last row | collapse | delete all |\n");
+        std::printf(
+            "| file | items | first expansion | Expand All | Expand All / first | Expand All, no window | "
+            "to the last row | collapse | delete all |\n");
         std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
         for (next = 0; next < files.size(); ++next) {
             const std::string name = files[next].filename().string();
@@ -225,9 +225,9 @@ int main(int argc, char** argv)
                 continue;
             }
             const Row median = Median(measuredRounds);
-            std::printf("| %s | %lu | %.1f ms | %.1f ms | %.2f | %.1f ms | %.1f ms | %.1f ms | %.1f ms |\n", name.c_str(), median.items,
-                        median.first, median.expandAll, median.ratio, median.detached, median.bottom,
-                        median.collapse, median.deleteAll);
+            std::printf("| %s | %lu | %.1f ms | %.1f ms | %.2f | %.1f ms | %.1f ms | %.1f ms | %.1f ms |\n",
+                        name.c_str(), median.items, median.first, median.expandAll, median.ratio, median.detached,
+                        median.bottom, median.collapse, median.deleteAll);
             std::fflush(stdout);
         }
         if (CWnd* still = AfxGetMainWnd()) still->SendMessage(WM_CLOSE);

@@ -37,8 +37,8 @@ namespace {
 
 std::filesystem::path WriteWideFile(long items)
 {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("tarnquill-scroll-bench-" + std::to_string(items) + ".xml");
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("tarnquill-scroll-bench-" + std::to_string(items) + ".xml");
     std::ofstream out(path, std::ios::binary);
     out << "<root>\n";
     for (long i = 0; i < items; ++i) out << "<item n='" << i << "'/>\n";
@@ -104,9 +104,8 @@ int main(int argc, char** argv)
     RegisterProgramResources();
     RegisterXmlDomClasses();
     InitTreeViewControl();
-    userInterface.SetFileDialogAnswerer([&](const FileDialogRequest&) -> std::optional<CString> {
-        return CString::FromUtf8(file.string());
-    });
+    userInterface.SetFileDialogAnswerer(
+        [&](const FileDialogRequest&) -> std::optional<CString> { return CString::FromUtf8(file.string()); });
     userInterface.SetDialogHook([](QDialog& dialog) {
         std::fprintf(stderr, "tq_qt_scroll_bench: a box came up: %s\n", qPrintable(dialog.windowTitle()));
     });
@@ -131,7 +130,8 @@ int main(int argc, char** argv)
         const double opened = Milliseconds(timer);
         QApplication::processEvents();
         view.viewport()->repaint();
-        std::printf("%-36s %9.1f ms (of which File Open %.1f ms)\n", "open until the rows are drawn", Milliseconds(timer), opened);
+        std::printf("%-36s %9.1f ms (of which File Open %.1f ms)\n", "open until the rows are drawn",
+                    Milliseconds(timer), opened);
         const QModelIndex root = view.model()->index(0, 0);
         std::printf("%-36s %9d\n", "rows under the root", view.model()->rowCount(root));
 

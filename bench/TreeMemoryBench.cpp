@@ -54,7 +54,8 @@ int main(int argc, char** argv)
     const WNDCLASSW parentClass{0, &DefWindowProcW, u"TreeMemoryBenchParent"};
     RegisterClassW(&parentClass);
     InitTreeViewControl();
-    HWND parent = CreateWindowExW(0, u"TreeMemoryBenchParent", u"", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    HWND parent = CreateWindowExW(0, u"TreeMemoryBenchParent", u"", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                                  nullptr);
     HWND tree = CreateWindowExW(0, WC_TREEVIEWW, u"", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS, 0, 0, 640, 480, parent,
                                 reinterpret_cast<HMENU>(1), nullptr, nullptr);
     HTREEITEM root = Insert(tree, TVI_ROOT, u"root", 0, 1);
@@ -84,7 +85,8 @@ int main(int argc, char** argv)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long after = ResidentBytes();
     std::printf("%s: %ld items, %.1f bytes per item, %.0f ns per insert\n", shape.c_str(), items,
-                static_cast<double>(after - before) / static_cast<double>(items), seconds * 1e9 / static_cast<double>(items));
+                static_cast<double>(after - before) / static_cast<double>(items),
+                seconds * 1e9 / static_cast<double>(items));
     DestroyWindow(parent);
     return 0;
 }

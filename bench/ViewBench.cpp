@@ -29,7 +29,8 @@ constexpr std::int64_t kItemsPerChild = 4;
 std::filesystem::path WideFile()
 {
     static const std::filesystem::path path = [] {
-        const auto file = std::filesystem::temp_directory_path() / ("tarnquill-viewbench-" + std::to_string(getpid()) + ".xml");
+        const auto file = std::filesystem::temp_directory_path() /
+                          ("tarnquill-viewbench-" + std::to_string(getpid()) + ".xml");
         std::ofstream out(file);
         out << "<items>";
         for (int i = 0; i < kChildren; ++i) out << "<item n='" << i << "'>value</item>";

@@ -276,8 +276,8 @@ std::string DumpReading(const DocumentReading& reading)
 std::string FirstDifference(const DocumentReading& dom, const DocumentReading& reference)
 {
     if (dom.outcome == ReadingOutcome::NotCompared || reference.outcome == ReadingOutcome::NotCompared) return {};
-    const std::string both =
-        "--- the DOM's reading\n" + DumpReading(dom) + "--- the reference reading\n" + DumpReading(reference);
+    const std::string both = "--- the DOM's reading\n" + DumpReading(dom) + "--- the reference reading\n" +
+                             DumpReading(reference);
     if (dom.outcome != reference.outcome)
         return std::string("The DOM ") + (dom.outcome == ReadingOutcome::Accepted ? "accepts" : "refuses") +
                " the document, the reference " +

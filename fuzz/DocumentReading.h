@@ -25,13 +25,13 @@ enum class ReadingItemKind {
 
 struct ReadingItem {
     ReadingItemKind kind;
-    std::string name;  // element, processing instruction target, entity
-    std::string text;  // CDATA section, comment, processing instruction data
+    std::string name;                                             // element, processing instruction target, entity
+    std::string text;                                             // CDATA section, comment, processing instruction data
     std::vector<std::pair<std::string, std::string>> attributes;  // names as written, in order
     // Text: the texts cut at the starts and ends of entity content, "" where there is none. The
     // reference reading has exactly one.
     std::vector<std::string> pieces;
-    bool preserve = false;  // Text from the reference: xml:space="preserve" is in force
+    bool preserve = false;       // Text from the reference: xml:space="preserve" is in force
     bool adjacentNodes = false;  // Text from the DOM: two text nodes stood side by side
 };
 

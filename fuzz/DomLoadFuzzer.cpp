@@ -87,8 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!result.document) return 0;
         // The contract of the parse-error object: a failure always says where and why.
         if ((result.status == S_OK) != result.succeeded) __builtin_trap();
-        if (!result.succeeded &&
-            (result.code >= 0 || result.line < 1 || result.position < 1 || result.reason.empty()))
+        if (!result.succeeded && (result.code >= 0 || result.line < 1 || result.position < 1 || result.reason.empty()))
             __builtin_trap();
         if (result.succeeded && (result.code != 0 || result.line != 0 || result.position != 0)) __builtin_trap();
         if (result.succeeded) Walk(result.document.Get());

@@ -138,7 +138,7 @@ private:
     bool m_inDoctype = false;
     bool m_inCdata = false;
     std::string m_cdata;
-    std::vector<bool> m_preserve;  // per open element
+    std::vector<bool> m_preserve;                                   // per open element
     std::vector<std::pair<std::string, std::string>> m_namespaces;  // declared on the next element
     std::string m_unknownEncoding;
     std::string m_failure;  // a rule of our own that the document breaks
@@ -306,7 +306,8 @@ DocumentReading ReadWithExpat(std::string_view bytes)
     // cannot be seen in the bytes is refused by design.
     for (const std::string_view escape : {"+ADw-", "&ADw-"})
         if (Transcode(escape, unknownEncoding, text, why) && text == "<")
-            return DocumentReading{ReadingOutcome::Refused, "the escapes of '" + unknownEncoding + "' write markup", {}};
+            return DocumentReading{
+                ReadingOutcome::Refused, "the escapes of '" + unknownEncoding + "' write markup", {}};
     if (!Transcode(bytes, unknownEncoding, text, why)) return DocumentReading{ReadingOutcome::Refused, why, {}};
     CExpatReading parse;
     return parse.Parse(text, "UTF-8");

@@ -120,7 +120,8 @@ int main(int argc, char** argv)
         } else if (argument == "--match-case") {
             matchCase = true;
         } else if (argument == "--depth") {
-            if (i + 1 >= argc || !ParseDepth(argv[i + 1], depth)) return UsageError("--depth needs a whole number of 0 or more.");
+            if (i + 1 >= argc || !ParseDepth(argv[i + 1], depth))
+                return UsageError("--depth needs a whole number of 0 or more.");
             ++i;
         } else if (argument.rfind("--depth=", 0) == 0) {
             if (!ParseDepth(argv[i] + 8, depth)) return UsageError("--depth needs a whole number of 0 or more.");

@@ -52,15 +52,12 @@ int PrintTree(const CString& path, int maxDepth, std::FILE* out, std::FILE* err)
 
     CTreePrinter printer(view->GetTreeCtrl(), maxDepth, out, &reported);
     switch (printer.PrintAndConsume(view->GetTreeCtrl().GetRootItem())) {
-    case CTreePrinter::Outcome::Written:
-        return 0;
-    case CTreePrinter::Outcome::Stopped:
-        return 1;
+    case CTreePrinter::Outcome::Written: return 0;
+    case CTreePrinter::Outcome::Stopped: return 1;
     case CTreePrinter::Outcome::LabelUnreadable:
         std::fputs("tarnquill: the tree is incomplete: there was not enough memory to read an item's label.\n", err);
         return 1;
-    case CTreePrinter::Outcome::OutputFailed:
-        break;
+    case CTreePrinter::Outcome::OutputFailed: break;
     }
     std::fputs("tarnquill: could not write the tree to standard output.\n", err);
     return 1;

@@ -9,9 +9,9 @@
 #include "shell/TarnquillView.h"
 
 BEGIN_MESSAGE_MAP(CTarnquillApp, CWinApp)
-    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
-    ON_COMMAND(ID_FILE_NEW, OnFileNew)
-    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 END_MESSAGE_MAP()
 
 CTarnquillApp::CTarnquillApp() : CWinApp(nullptr) {}
@@ -22,8 +22,8 @@ BOOL CTarnquillApp::InitInstance()
     SetRegistryKey(u"Local AppWizard-Generated Applications");
     LoadStdProfileSettings(4);
 
-    AddDocTemplate(new (std::nothrow) CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CTarnquillDoc), RUNTIME_CLASS(CMainFrame),
-                                          RUNTIME_CLASS(CTarnquillView)));
+    AddDocTemplate(new (std::nothrow) CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CTarnquillDoc),
+                                                         RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CTarnquillView)));
 
     CCommandLineInfo commandLine;
     ParseCommandLine(commandLine);

@@ -17,10 +17,10 @@ public:
     CTreePrinter(const CTreeCtrl& tree, int maxDepth, std::FILE* out, const bool* stop = nullptr);
 
     enum class Outcome {
-        Written,         // every item, and the output flushed
-        Stopped,         // `stop` became true; the lines written so far are whole
-        LabelUnreadable, // an item's label could not be read (memory ran short)
-        OutputFailed,    // the output could not be written
+        Written,          // every item, and the output flushed
+        Stopped,          // `stop` became true; the lines written so far are whole
+        LabelUnreadable,  // an item's label could not be read (memory ran short)
+        OutputFailed,     // the output could not be written
     };
     // Writes `root` and everything below it, each line whole, and tells how it went.
     Outcome PrintAndConsume(HTREEITEM root);

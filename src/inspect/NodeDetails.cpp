@@ -14,7 +14,8 @@ std::string PrefixOf(const std::string& name)
 std::uint32_t ChildCount(const CDomStore& store, std::uint32_t record)
 {
     std::uint32_t count = 0;
-    for (std::uint32_t child = FirstChildThrough(store, record); child != kNoIndex; child = store.Node(child).NextSibling())
+    for (std::uint32_t child = FirstChildThrough(store, record); child != kNoIndex;
+         child = store.Node(child).NextSibling())
         ++count;
     return count;
 }

@@ -96,9 +96,7 @@ bool CNodeFinder::Step()
             return true;
         }
         break;
-    case StopPart::AttributeName:
-        m_stop.part = StopPart::AttributeValue;
-        return true;
+    case StopPart::AttributeName: m_stop.part = StopPart::AttributeValue; return true;
     case StopPart::AttributeValue:
         if (!(m_store.Attribute(m_stop.attribute).name & kLastAttribute)) {
             ++m_stop.attribute;
@@ -177,8 +175,7 @@ bool CNodeFinder::IsMatch()
         }
         default: return false;
         }
-    case StopPart::AttributeName:
-        return m_nameMatches[m_store.Attribute(m_stop.attribute).name & ~kLastAttribute] != 0;
+    case StopPart::AttributeName: return m_nameMatches[m_store.Attribute(m_stop.attribute).name & ~kLastAttribute] != 0;
     case StopPart::AttributeValue: {
         const TextSpan value = m_store.AttributeValue(m_store.Attribute(m_stop.attribute));
         return SpanMatches(value.offset, value.length);

@@ -72,11 +72,11 @@ private:
     Mode m_mode = Mode::All;
     Phase m_phase = Phase::Finished;
     NodeStop m_start;
-    NodeStop m_stop;   // where the walk is
+    NodeStop m_stop;  // where the walk is
     NodeStop m_match;
     bool m_haveMatch = false;
     bool m_wrapped = false;
-    bool m_walking = false;  // m_stop is a place of the walk (not yet begun otherwise)
+    bool m_walking = false;            // m_stop is a place of the walk (not yet begun otherwise)
     std::uint64_t m_ordinal = 0;       // how many stops the walk is past the first
     std::uint64_t m_matchOrdinal = 0;  // where a backward search's last match was
 

@@ -12,23 +12,23 @@
 #include "platform/xmldom/DomPlace.h"
 
 BEGIN_MESSAGE_MAP(CNodeInspector, CCmdTarget)
-    ON_COMMAND(ID_INSPECT_FIND_NEXT, OnFindNext)
-    ON_COMMAND(ID_INSPECT_FIND_PREVIOUS, OnFindPrevious)
-    ON_COMMAND(ID_INSPECT_COPY_VALUE, OnCopyValue)
-    ON_COMMAND(ID_INSPECT_COPY_XML, OnCopyXml)
-    ON_COMMAND(ID_INSPECT_COPY_NAME, OnCopyName)
-    ON_COMMAND(ID_INSPECT_COPY_PATH, OnCopyPath)
-    ON_COMMAND(ID_INSPECT_EXPAND_ALL_BELOW, OnExpandAllBelow)
-    ON_COMMAND(ID_INSPECT_COLLAPSE, OnCollapse)
-    ON_COMMAND(ID_INSPECT_TOGGLE_DETAILS, OnToggleDetails)
-    ON_UPDATE_COMMAND_UI(ID_INSPECT_FIND_NEXT, OnUpdateNeedsDocument)
-    ON_UPDATE_COMMAND_UI(ID_INSPECT_FIND_PREVIOUS, OnUpdateNeedsDocument)
-    ON_UPDATE_COMMAND_UI(ID_INSPECT_COPY_VALUE, OnUpdateCopyValue)
-    ON_UPDATE_COMMAND_UI(ID_INSPECT_COPY_XML, OnUpdateNeedsSelection)
-    ON_UPDATE_COMMAND_UI(ID_INSPECT_COPY_NAME, OnUpdateCopyName)
-    ON_UPDATE_COMMAND_UI(ID_INSPECT_COPY_PATH, OnUpdateCopyPath)
-    ON_UPDATE_COMMAND_UI(ID_INSPECT_EXPAND_ALL_BELOW, OnUpdateExpandAllBelow)
-    ON_UPDATE_COMMAND_UI(ID_INSPECT_COLLAPSE, OnUpdateCollapse)
+ON_COMMAND(ID_INSPECT_FIND_NEXT, OnFindNext)
+ON_COMMAND(ID_INSPECT_FIND_PREVIOUS, OnFindPrevious)
+ON_COMMAND(ID_INSPECT_COPY_VALUE, OnCopyValue)
+ON_COMMAND(ID_INSPECT_COPY_XML, OnCopyXml)
+ON_COMMAND(ID_INSPECT_COPY_NAME, OnCopyName)
+ON_COMMAND(ID_INSPECT_COPY_PATH, OnCopyPath)
+ON_COMMAND(ID_INSPECT_EXPAND_ALL_BELOW, OnExpandAllBelow)
+ON_COMMAND(ID_INSPECT_COLLAPSE, OnCollapse)
+ON_COMMAND(ID_INSPECT_TOGGLE_DETAILS, OnToggleDetails)
+ON_UPDATE_COMMAND_UI(ID_INSPECT_FIND_NEXT, OnUpdateNeedsDocument)
+ON_UPDATE_COMMAND_UI(ID_INSPECT_FIND_PREVIOUS, OnUpdateNeedsDocument)
+ON_UPDATE_COMMAND_UI(ID_INSPECT_COPY_VALUE, OnUpdateCopyValue)
+ON_UPDATE_COMMAND_UI(ID_INSPECT_COPY_XML, OnUpdateNeedsSelection)
+ON_UPDATE_COMMAND_UI(ID_INSPECT_COPY_NAME, OnUpdateCopyName)
+ON_UPDATE_COMMAND_UI(ID_INSPECT_COPY_PATH, OnUpdateCopyPath)
+ON_UPDATE_COMMAND_UI(ID_INSPECT_EXPAND_ALL_BELOW, OnUpdateExpandAllBelow)
+ON_UPDATE_COMMAND_UI(ID_INSPECT_COLLAPSE, OnUpdateCollapse)
 END_MESSAGE_MAP()
 
 namespace {
@@ -284,8 +284,7 @@ void CNodeInspector::OnToggleDetails()
 
 void CNodeInspector::Copy(const std::u16string& text)
 {
-    if (IUserInterface* userInterface = AfxGetUserInterface())
-        userInterface->SetClipboardText(CString(text));
+    if (IUserInterface* userInterface = AfxGetUserInterface()) userInterface->SetClipboardText(CString(text));
 }
 
 void CNodeInspector::OnCopyValue()
@@ -362,7 +361,10 @@ void CNodeInspector::OnCollapse()
     if (HTREEITEM item = tree.GetSelectedItem()) tree.Expand(item, TVE_COLLAPSE);
 }
 
-void CNodeInspector::OnUpdateNeedsDocument(CCmdUI* state) { state->Enable(m_view.GetTreeCtrl().GetRootItem() != nullptr); }
+void CNodeInspector::OnUpdateNeedsDocument(CCmdUI* state)
+{
+    state->Enable(m_view.GetTreeCtrl().GetRootItem() != nullptr);
+}
 
 void CNodeInspector::OnUpdateNeedsSelection(CCmdUI* state)
 {

@@ -28,7 +28,10 @@ bool UsedPrefix(std::string_view name, bool isAttribute, std::string& prefix)
 }
 
 // The prefix that a declaration binds ("" for xmlns).
-std::string DeclaredPrefix(std::string_view name) { return name == "xmlns" ? std::string() : std::string(name.substr(6)); }
+std::string DeclaredPrefix(std::string_view name)
+{
+    return name == "xmlns" ? std::string() : std::string(name.substr(6));
+}
 
 void AppendCdata(std::string_view text, std::string& out)
 {

@@ -93,7 +93,8 @@ void CTextMatcher::SetAnchor(std::size_t index)
     m_anchor = index;
     m_isLead.fill(false);
     m_leadCount = 0;
-    const std::vector<char32_t> forms = m_matchCase ? std::vector<char32_t>{m_needle[index]} : CaseForms(m_needle[index]);
+    const std::vector<char32_t> forms = m_matchCase ? std::vector<char32_t>{m_needle[index]}
+                                                    : CaseForms(m_needle[index]);
     for (const char32_t form : forms) {
         const unsigned char lead = LeadByte(form);
         if (m_isLead[lead]) continue;

@@ -10,8 +10,8 @@
 IMPLEMENT_DYNCREATE(CTarnquillDoc, CDocument)
 
 BEGIN_MESSAGE_MAP(CTarnquillDoc, CDocument)
-    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdateFileSave)
-    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, OnUpdateFileSave)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdateFileSave)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, OnUpdateFileSave)
 END_MESSAGE_MAP()
 
 void CTarnquillDoc::Serialize(CArchive& archive)
@@ -49,20 +49,19 @@ BOOL CTarnquillDoc::OnSaveDocument(const CString& path)
     // The program never changes a document, so the file it was opened or last saved as holds it.
     if (!IsModified() && path == GetPathName()) return TRUE;
     switch (view->FindHeldFile(path)) {
-    case FileHold::ShownDocument:
-        return TRUE;
+    case FileHold::ShownDocument: return TRUE;
     case FileHold::OtherLoad: {
         CString reason;
-        reason.Format(u"\u201C%s\u201D is open in Tarnquill, which keeps every file it has shown unchanged until it "
-                      u"ends. Save the document under another name.",
-                      AfxGetFileName(path).GetString());
+        reason.Format(
+            u"\u201C%s\u201D is open in Tarnquill, which keeps every file it has shown unchanged until it "
+            u"ends. Save the document under another name.",
+            AfxGetFileName(path).GetString());
         CString text;
         text.Format(u"Could not save \u201C%s\u201D.\n\n%s", path.GetString(), reason.GetString());
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    case FileHold::NotHeld:
-        break;
+    case FileHold::NotHeld: break;
     }
     return CDocument::OnSaveDocument(path);
 }

@@ -3,7 +3,7 @@
 IMPLEMENT_DYNCREATE(CTarnquillView, CXmlTreeView)
 
 BEGIN_MESSAGE_MAP(CTarnquillView, CXmlTreeView)
-    ON_NOTIFY_REFLECT(TVN_SELCHANGEDW, OnSelectionChanged)
+ON_NOTIFY_REFLECT(TVN_SELCHANGEDW, OnSelectionChanged)
 END_MESSAGE_MAP()
 
 BOOL CTarnquillView::PreCreateWindow(CREATESTRUCTW& create) { return CXmlTreeView::PreCreateWindow(create); }

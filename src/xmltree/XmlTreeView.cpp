@@ -13,8 +13,8 @@
 IMPLEMENT_DYNCREATE(CXmlTreeView, CTreeView)
 
 BEGIN_MESSAGE_MAP(CXmlTreeView, CTreeView)
-    ON_NOTIFY_REFLECT(TVN_ITEMEXPANDINGW, OnItemExpanding)
-    ON_NOTIFY_REFLECT(TVN_DELETEITEMW, OnDeleteItem)
+ON_NOTIFY_REFLECT(TVN_ITEMEXPANDINGW, OnItemExpanding)
+ON_NOTIFY_REFLECT(TVN_DELETEITEMW, OnDeleteItem)
 END_MESSAGE_MAP()
 
 namespace {
@@ -120,10 +120,7 @@ BOOL CXmlTreeView::LoadXmlFile(const CString& path)
     return FALSE;
 }
 
-BOOL CXmlTreeView::HasDocument() const
-{
-    return m_documentStream && GetTreeCtrl().GetRootItem() ? TRUE : FALSE;
-}
+BOOL CXmlTreeView::HasDocument() const { return m_documentStream && GetTreeCtrl().GetRootItem() ? TRUE : FALSE; }
 
 void CXmlTreeView::ShowNoDocument()
 {
@@ -204,8 +201,8 @@ BOOL CXmlTreeView::InsertSiblingItems(IXMLDOMNode* node, HTREEITEM parent)
         HRESULT labelStatus = S_OK;
         if (kind.View() == u"element") {
             labelStatus = current->get_nodeName(label.ReleaseAndGetAddressOf());
-            HTREEITEM item =
-                InsertNodeItem(current.Get(), CString(label.View()), kElementImage, kElementImage, parent, TVI_LAST);
+            HTREEITEM item = InsertNodeItem(current.Get(), CString(label.View()), kElementImage, kElementImage, parent,
+                                            TVI_LAST);
             InsertAttributeItems(current.Get(), item);
         } else if (kind.View() == u"text") {
             labelStatus = current->get_text(label.ReleaseAndGetAddressOf());
@@ -291,7 +288,8 @@ void CXmlTreeView::ReportIncompleteFill(HTREEITEM item)
     m_fillFailure = S_OK;
     CString where;
     // The label itself may be what memory could not hold.
-    if (CString label; item && GetTreeCtrl().GetItemText(item, label)) where.Format(u" below \u201C%s\u201D", label.GetString());
+    if (CString label; item && GetTreeCtrl().GetItemText(item, label))
+        where.Format(u" below \u201C%s\u201D", label.GetString());
     CString message;
     message.Format(u"The tree is incomplete: there was not enough memory to show every item%s.", where.GetString());
     MessageBox(message, kErrorCaption, kMessageBoxType);

@@ -54,8 +54,8 @@ public:
     // below it when the node has child nodes. Returns the item, or null when the control refuses it.
     // A shortage while items are made (a refused insert, a node that cannot give its kind, label,
     // children or siblings for want of memory) is kept, and the fill it spoils reports it (below).
-    HTREEITEM InsertNodeItem(IXMLDOMNode* node, const CString& label, int image, int selectedImage,
-                             HTREEITEM parent, HTREEITEM insertAfter);
+    HTREEITEM InsertNodeItem(IXMLDOMNode* node, const CString& label, int image, int selectedImage, HTREEITEM parent,
+                             HTREEITEM insertAfter);
     // Makes the items of `node` and of all its following siblings under `parent`; always TRUE.
     BOOL InsertSiblingItems(IXMLDOMNode* node, HTREEITEM parent);
     // Makes the items of an element's attributes under its item; always TRUE.

@@ -132,14 +132,16 @@ TEST_F(AppScenario, TheRecentFileListKeepsFourAcrossARestartAndDropsWhatNoLonger
     m_app.Run({}, [&](CMainFrame& frame) {
         for (const auto& file : files) m_app.OpenThroughDialog(frame, file);
         m_app.OpenThroughDialog(frame, files[3]);  // the same file again moves to the front
-        EXPECT_EQ(RecentFiles(), (std::vector<std::string>{files[3].string(), files[4].string(), files[2].string(), files[1].string()}));
+        EXPECT_EQ(RecentFiles(), (std::vector<std::string>{files[3].string(), files[4].string(), files[2].string(),
+                                                           files[1].string()}));
         HMENU menu = frame.GetCommandBar()->GetMenu();
         EXPECT_EQ(GetMenuState(menu, ID_FILE_MRU_FILE1, MF_BYCOMMAND) & MF_GRAYED, 0u);
         EXPECT_EQ(GetMenuState(menu, ID_FILE_MRU_FILE1 + 4, MF_BYCOMMAND), static_cast<UINT>(-1));
     });
     std::filesystem::remove(files[2]);
     m_app.Run({}, [&](CMainFrame& frame) {
-        EXPECT_EQ(RecentFiles(), (std::vector<std::string>{files[3].string(), files[4].string(), files[2].string(), files[1].string()}));
+        EXPECT_EQ(RecentFiles(), (std::vector<std::string>{files[3].string(), files[4].string(), files[2].string(),
+                                                           files[1].string()}));
         Command(frame, ID_FILE_MRU_FILE1 + 1);
         EXPECT_EQ(AppDriver::Tree(frame), "0 f5\n");
         Command(frame, ID_FILE_MRU_FILE1 + 2);  // f3 is gone: it leaves the list
@@ -194,7 +196,8 @@ TEST_F(AppScenario, TheCommandBarHoldsElevenRecordsAndOnlyTheCloseButton)
         // but for saving, which waits for a document to be shown.
         for (UINT id : {ID_FILE_NEW, ID_FILE_OPEN, ID_APP_ABOUT, ID_APP_EXIT})
             EXPECT_TRUE(frame.IsCommandEnabled(id)) << id;
-        for (UINT id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_NEXT_PANE})
+        for (UINT id :
+             {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_NEXT_PANE})
             EXPECT_FALSE(frame.IsCommandEnabled(id)) << id;
     });
 }

@@ -117,7 +117,8 @@ TEST_F(DocumentState, SaveAsOntoAFileThatAnEarlierLoadHoldsIsRefusedInPlainWords
     });
     ASSERT_EQ(m_app.Messages().size(), 1u);
     EXPECT_EQ(m_app.Messages()[0], "Could not save \u201C" + first.string() +
-                                       "\u201D.\n\n\u201C" "first.xml\u201D is open in Tarnquill, which keeps every file "
+                                       "\u201D.\n\n\u201C"
+                                       "first.xml\u201D is open in Tarnquill, which keeps every file "
                                        "it has shown unchanged until it ends. Save the document under another name.");
     EXPECT_EQ(ReadAll(first), "<first/>");
 }
@@ -173,7 +174,10 @@ TEST_F(DocumentState, SaveAsKeepsEveryByteOfNamesThatAreNotUtf8)
     // A Latin-1 name saved through a link of a Latin-1 name: the link stays a link and the file
     // it leads to gets the copy, under its own bytes.
     const auto loaded = m_files.Write("caf\xE9.xml", "<caf\xC3\xA9/>");
-    const auto target = m_files.Write("z\xFC" "rich.xml", "<old/>");
+    const auto target = m_files.Write(
+        "z\xFC"
+        "rich.xml",
+        "<old/>");
     const auto link = m_files.Path() / "l\xEEnk.xml";
     std::filesystem::create_symlink(target, link);
     m_app.Run({loaded}, [&](CMainFrame& frame) { m_app.SaveAs(frame, link); });
@@ -181,7 +185,10 @@ TEST_F(DocumentState, SaveAsKeepsEveryByteOfNamesThatAreNotUtf8)
     EXPECT_EQ(ReadAll(target), "<caf\xC3\xA9/>");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_files.Path())) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(m_files.Path()))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"caf\xE9.xml", "l\xEEnk.xml", "z\xFC" "rich.xml"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"caf\xE9.xml", "l\xEEnk.xml",
+                                               "z\xFC"
+                                               "rich.xml"}));
 }

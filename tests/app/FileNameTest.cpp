@@ -162,8 +162,7 @@ TEST_P(UnknownOption, IsNamedInTheUsageError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, UnknownOption,
-                         testing::Values(OptionCase{"plain", "--frob", "--frob"},
-                                         OptionCase{"short", "-x", "-x"},
+                         testing::Values(OptionCase{"plain", "--frob", "--frob"}, OptionCase{"short", "-x", "-x"},
                                          OptionCase{"controlCharacters", "--fr\x1B[2Job\n", "--fr\\x1B[2Job\\n"},
                                          OptionCase{"notUtf8", "--\xFF", std::string("--") + kReplacement}),
                          [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });

@@ -47,7 +47,8 @@ ProgramRun RunProgram(std::vector<std::string> arguments)
     const std::string outPath = (folder.Path() / "out").string();
     const std::string errPath = (folder.Path() / "err").string();
     std::vector<std::string> words{TARNQUILL_BINARY};
-    for (std::string& argument : arguments) words.push_back(argument == "GOOD" ? good : argument == "BAD" ? bad : argument);
+    for (std::string& argument : arguments)
+        words.push_back(argument == "GOOD" ? good : argument == "BAD" ? bad : argument);
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -93,10 +94,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FindMode,
     testing::Values(
         // An attribute whose name and value both match is one line.
-        FindCase{"EveryMatchInDocumentOrder", {"--find", "heron", "GOOD"}, 0,
-                 "/comment()\n/lib/@heron\n/lib/book[1]/title/text()\n/lib/book[2]/text()\n/lib/x:h/text()\n", ""},
-        FindCase{"MatchCase", {"--find", "Heron", "--match-case", "GOOD"}, 0,
-                 "/lib/book[1]/title/text()\n/lib/book[2]/text()\n", ""},
+        FindCase{"EveryMatchInDocumentOrder",
+                 {"--find", "heron", "GOOD"},
+                 0,
+                 "/comment()\n/lib/@heron\n/lib/book[1]/title/text()\n/lib/book[2]/text()\n/lib/x:h/text()\n",
+                 ""},
+        FindCase{"MatchCase",
+                 {"--find", "Heron", "--match-case", "GOOD"},
+                 0,
+                 "/lib/book[1]/title/text()\n/lib/book[2]/text()\n",
+                 ""},
         FindCase{"OptionsAfterTheFile", {"GOOD", "--match-case", "--find", "Press"}, 0, "/lib/book[2]/b/text()\n", ""},
         FindCase{"TheTextJoined", {"--find=b2", "GOOD"}, 0, "/lib/book[2]/@id\n", ""},
         FindCase{"NamesAsWritten", {"--find", "X:H", "GOOD"}, 0, "/lib/x:h\n", ""},
@@ -106,7 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"AnEmptyText", {"--find", "", "GOOD"}, 2, "", "tarnquill: --find needs a text to find."},
         FindCase{"NoFile", {"--find", "heron"}, 2, "", "tarnquill: --find needs a file."},
         FindCase{"MatchCaseAlone", {"--match-case", "GOOD"}, 2, "", "tarnquill: --match-case goes with --find."},
-        FindCase{"WithPrint", {"--print", "--find", "heron", "GOOD"}, 2, "", "tarnquill: --find and --print cannot go together."},
-        FindCase{"WithDepth", {"--find", "heron", "--depth", "1", "GOOD"}, 2, "", "tarnquill: --depth goes with --print."},
+        FindCase{"WithPrint",
+                 {"--print", "--find", "heron", "GOOD"},
+                 2,
+                 "",
+                 "tarnquill: --find and --print cannot go together."},
+        FindCase{
+            "WithDepth", {"--find", "heron", "--depth", "1", "GOOD"}, 2, "", "tarnquill: --depth goes with --print."},
         FindCase{"TwoFiles", {"--find", "heron", "GOOD", "GOOD"}, 2, "", "tarnquill: only one file can be named."}),
     [](const testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });

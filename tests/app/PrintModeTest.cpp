@@ -23,7 +23,10 @@ namespace {
 
 class PrintMode : public testing::Test {
 protected:
-    PrintResult Print(std::string_view xml, int depth = -1) { return PrintFile(m_folder.Write("input.xml", xml), depth); }
+    PrintResult Print(std::string_view xml, int depth = -1)
+    {
+        return PrintFile(m_folder.Write("input.xml", xml), depth);
+    }
 
     TempDir m_folder;
 };
@@ -128,26 +131,25 @@ TEST_P(PrintModeCommandLine, ExitsWithTheStatusOfItsCase)
     const std::string goodPath = "'" + good.string() + "'";
     const std::string badPath = "'" + bad.string() + "'";
     for (auto [token, path] : {std::pair{"GOOD", goodPath}, std::pair{"BAD", badPath}})
-        for (std::size_t at; (at = command.find(token)) != std::string::npos;) command.replace(at, std::strlen(token), path);
+        for (std::size_t at; (at = command.find(token)) != std::string::npos;)
+            command.replace(at, std::strlen(token), path);
     const int raw = std::system((command + " >/dev/null 2>&1").c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << command;
     EXPECT_EQ(WEXITSTATUS(raw), GetParam().status) << command;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PrintModeCommandLine,
-    testing::Values(CommandCase{"printsAGoodFile", "--print GOOD", 0},
-                    CommandCase{"depthBeforeTheFile", "--print --depth 3 GOOD", 0},
-                    CommandCase{"aBrokenFileFails", "--print BAD", 1},
-                    CommandCase{"help", "--help", 0},
-                    CommandCase{"version", "--version", 0},
-                    CommandCase{"noFile", "--print", 2},
-                    CommandCase{"twoFiles", "--print GOOD GOOD", 2},
-                    CommandCase{"depthNotANumber", "--print --depth many GOOD", 2},
-                    CommandCase{"negativeDepth", "--print --depth -1 GOOD", 2},
-                    CommandCase{"depthWithoutPrint", "--depth 1 GOOD", 2},
-                    CommandCase{"unknownOption", "--print --frobnicate GOOD", 2}),
-    [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PrintModeCommandLine,
+                         testing::Values(CommandCase{"printsAGoodFile", "--print GOOD", 0},
+                                         CommandCase{"depthBeforeTheFile", "--print --depth 3 GOOD", 0},
+                                         CommandCase{"aBrokenFileFails", "--print BAD", 1},
+                                         CommandCase{"help", "--help", 0}, CommandCase{"version", "--version", 0},
+                                         CommandCase{"noFile", "--print", 2},
+                                         CommandCase{"twoFiles", "--print GOOD GOOD", 2},
+                                         CommandCase{"depthNotANumber", "--print --depth many GOOD", 2},
+                                         CommandCase{"negativeDepth", "--print --depth -1 GOOD", 2},
+                                         CommandCase{"depthWithoutPrint", "--depth 1 GOOD", 2},
+                                         CommandCase{"unknownOption", "--print --frobnicate GOOD", 2}),
+                         [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 // --version, the About box and the version block state one version: the block's four numbers are
 // what --version prints, and its first two what the About box shows.

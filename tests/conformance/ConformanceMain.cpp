@@ -181,8 +181,7 @@ Outcome LoadThroughDom(const std::string& path)
         error->get_reason(reason.ReleaseAndGetAddressOf());
         error->get_line(&line);
         error->get_linepos(&position);
-        outcome.reason = std::to_string(line) + ":" + std::to_string(position) + " " +
-                         Utf16ToUtf8(reason.View());
+        outcome.reason = std::to_string(line) + ":" + std::to_string(position) + " " + Utf16ToUtf8(reason.View());
     }
     return outcome;
 }
@@ -284,10 +283,11 @@ int main(int argc, char** argv)
         }
     }
     std::printf("XML 1.1 tests skipped: %d\n", skipped);
-    std::printf("reported apart: %d (external entities not read: %d, need a parser without namespaces: %d, "
-                "fifth edition only: %d, optional errors: %d)\n",
-                apartExternal + apartNamespaces + apartFifthEdition + apartOptionalError, apartExternal,
-                apartNamespaces, apartFifthEdition, apartOptionalError);
+    std::printf(
+        "reported apart: %d (external entities not read: %d, need a parser without namespaces: %d, "
+        "fifth edition only: %d, optional errors: %d)\n",
+        apartExternal + apartNamespaces + apartFifthEdition + apartOptionalError, apartExternal, apartNamespaces,
+        apartFifthEdition, apartOptionalError);
     std::printf("known deviations: %d\n", knownDeviations);
     std::printf("conformance: %d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

@@ -79,7 +79,8 @@ TEST(AddressSpaceLimit, ABufferGrowsIntoNearlyAllTheRoomThatIsLeft)
                 buffer.Commit(kPiece);
             }
             const std::size_t megabytes = buffer.Size() / kMiB;
-            filled += std::to_string(budget) + (megabytes + 3 >= budget ? " nearly all" : " only " + std::to_string(megabytes)) + "\n";
+            filled += std::to_string(budget) +
+                      (megabytes + 3 >= budget ? " nearly all" : " only " + std::to_string(megabytes)) + "\n";
         }
         return filled;
     });
@@ -119,8 +120,8 @@ TEST(AddressSpaceLimit, AFileTooLargeForTheLimitSaysSoAndGivesItsMemoryBack)
                std::to_string(after < before + 4 * kMiB) + "|" + again.out;
     });
     const std::string prefix = "1||Error 0xC00CE583 on line ";
-    const std::string suffix =
-        "\r\nReason: The document has more text than can be held in memory.\n|1|" + std::string(kSmallTree);
+    const std::string suffix = "\r\nReason: The document has more text than can be held in memory.\n|1|" +
+                               std::string(kSmallTree);
     EXPECT_EQ(answer.substr(0, prefix.size()), prefix) << answer;
     ASSERT_GE(answer.size(), suffix.size()) << answer;
     EXPECT_EQ(answer.substr(answer.size() - suffix.size()), suffix) << answer;

@@ -70,7 +70,10 @@ MeasuredLoad MeasureLoad(const std::string& xml)
 
 // A small multiple of the file, plus a fixed allowance for the parser, the store's first pages
 // and the sanitizers' bookkeeping.
-long BoundKiB(std::size_t fileBytes, long multiple) { return 24 * 1024 + multiple * static_cast<long>(fileBytes / 1024); }
+long BoundKiB(std::size_t fileBytes, long multiple)
+{
+    return 24 * 1024 + multiple * static_cast<long>(fileBytes / 1024);
+}
 
 constexpr const char* kRefusal =
     "The document's entities expand to far more text than the document itself, so it was refused.";
@@ -157,9 +160,8 @@ TEST(Amplification_NestedDefinitions, TheWindowFillsOneLevelAtATime)
     TempDir folder;
     const auto file = folder.Write("laughs.xml", Laughs(9, 10) + "<r>&l9;</r>");
     AppDriver app;
-    app.Run({file}, [&](CMainFrame& frame) {
-        EXPECT_EQ(AppDriver::Tree(frame), "0 r\n  3 l9\n    3 <placeholder>\n");
-    });
+    app.Run({file},
+            [&](CMainFrame& frame) { EXPECT_EQ(AppDriver::Tree(frame), "0 r\n  3 l9\n    3 <placeholder>\n"); });
     EXPECT_TRUE(app.Messages().empty());
 }
 
@@ -206,8 +208,7 @@ TEST(Amplification_LargeEntity, EveryReferenceShowsTheWholeText)
 
 TEST(Amplification_AttributeValues, AnEntityInAnAttributeWithinTheLimitLoads)
 {
-    EXPECT_EQ(DumpXml("<!DOCTYPE r [<!ENTITY e 'v'>]><r><e a='&e;&e;'/></r>"),
-              DumpXml("<r><e a='vv'/></r>"));
+    EXPECT_EQ(DumpXml("<!DOCTYPE r [<!ENTITY e 'v'>]><r><e a='&e;&e;'/></r>"), DumpXml("<r><e a='vv'/></r>"));
 }
 
 namespace {
@@ -299,10 +300,17 @@ void PrintTo(const DefaultsCase& given, std::ostream* out) { *out << given.name;
 const DefaultsCase kDefaultsCases[] = {
     {"tenThousandDefaultsOnTenThousandElements", [] { return Defaulted(10000, CdataDefault, 10000); }},
     {"oneLongDefaultOnEveryElement",
-     [] { return Defaulted(1, [](int) { return "a CDATA '" + std::string(std::size_t{1} << 19, 'x') + "'"; }, 1u << 17); }},
+     [] {
+         return Defaulted(
+             1, [](int) { return "a CDATA '" + std::string(std::size_t{1} << 19, 'x') + "'"; }, 1u << 17);
+     }},
     // Namespace declarations are attributes in the tree too.
     {"namespaceDeclarationsByDefault",
-     [] { return Defaulted(10000, [](int i) { return "xmlns:p" + std::to_string(i) + " CDATA 'urn:" + std::to_string(i) + "'"; }, 10000); }},
+     [] {
+         return Defaulted(
+             10000, [](int i) { return "xmlns:p" + std::to_string(i) + " CDATA 'urn:" + std::to_string(i) + "'"; },
+             10000);
+     }},
     // Inside an entity's content the same lists apply.
     {"defaultsInsideEntityContent",
      [] {
@@ -337,7 +345,8 @@ TEST(Amplification_Defaults, DefaultsWithinTheBoundAreAllThere)
     LoadResult result = LoadXml(Defaulted(100, CdataDefault, 1000));
     ASSERT_TRUE(result.succeeded) << result.reason;
     std::size_t elements = 0;
-    for (ComPtr<IXMLDOMNode> e = FirstChild(DocumentElement(result.document.Get()).Get()); e; e = NextSibling(e.Get())) {
+    for (ComPtr<IXMLDOMNode> e = FirstChild(DocumentElement(result.document.Get()).Get()); e;
+         e = NextSibling(e.Get())) {
         ComPtr<IXMLDOMNamedNodeMap> attributes;
         ASSERT_EQ(e->get_attributes(attributes.ReleaseAndGetAddressOf()), S_OK);
         LONG length = 0;

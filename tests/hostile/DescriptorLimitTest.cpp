@@ -65,7 +65,8 @@ TEST(DescriptorLimit, ThePrintModeSaysWhenNoDescriptorIsLeft)
                 ++loaded;
                 continue;
             }
-            return std::to_string(loaded > 20) + "|" + std::to_string(result.status) + "|" + result.out + "|" + result.err;
+            return std::to_string(loaded > 20) + "|" + std::to_string(result.status) + "|" + result.out + "|" +
+                   result.err;
         }
         return std::string("never ran out");
     });

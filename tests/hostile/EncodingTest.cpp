@@ -1,8 +1,8 @@
 // Malformed encodings: bytes that are not the declared encoding (one the parser reads itself or
 // one turned into UTF-8 first), UTF-16 surrogates without their partner, a byte order mark that
-// contradicts the declaration, NUL bytes and characters that XML does not allow. Each gets the parse error with its exact code, line and position (in
-// characters, 1-based), read through the whole print mode, and again with the bytes handed out
-// one at a time.
+// contradicts the declaration, NUL bytes and characters that XML does not allow. Each gets the parse error with its
+// exact code, line and position (in characters, 1-based), read through the whole print mode, and again with the bytes
+// handed out one at a time.
 #include <gtest/gtest.h>
 
 #include "DomTestSupport.h"
@@ -73,7 +73,8 @@ const EncodingCase kCases[] = {
     {"utf8MarkDeclaresLatin1", "\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?><r/>", kIncorrectEncoding, 1, 1},
     {"utf16MarkDeclaresUtf8", Utf16Le(u"<?xml version='1.0' encoding='UTF-8'?><r/>"), kIncorrectEncoding, 1, 31},
     {"utf16MarkDeclaresLatin1", Utf16Be(u"<?xml version='1.0' encoding='ISO-8859-1'?><r/>"), kIncorrectEncoding, 1, 31},
-    {"utf16WithoutMarkDeclaresUtf8", Utf16Le(u"<?xml version='1.0' encoding='UTF-8'?><r/>", false), kIncorrectEncoding, 1, 31},
+    {"utf16WithoutMarkDeclaresUtf8", Utf16Le(u"<?xml version='1.0' encoding='UTF-8'?><r/>", false), kIncorrectEncoding,
+     1, 31},
     {"nulInContent", Bytes("<r>a\0b</r>"), kInvalidToken, 1, 5},
     // "\0<" is how UTF-16 big-endian begins: the five bytes are two characters and half of one.
     {"nulFirstReadsAsUtf16", Bytes("\0<r/>"), kPartialCharacter, 1, 1},
@@ -123,8 +124,9 @@ TEST_P(MalformedEncoding, ThePrintModeShowsTheSameErrorAndNoTree)
     const PrintResult result = PrintFile(folder.Write("input.xml", given.bytes));
     const LoadResult load = LoadXml(given.bytes);
     char head[80];
-    std::snprintf(head, sizeof head, "Error 0x%.8X on line %d, position %d\r\nReason: ", static_cast<unsigned>(given.code),
-                  given.line, given.position);
+    std::snprintf(head, sizeof head,
+                  "Error 0x%.8X on line %d, position %d\r\nReason: ", static_cast<unsigned>(given.code), given.line,
+                  given.position);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, head + load.reason + "\n");
@@ -135,12 +137,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, MalformedEncoding, testing::ValuesIn(kCases),
 
 TEST(MalformedEncoding_Reasons, SayWhatIsWrong)
 {
-    EXPECT_EQ(LoadXml("<r>a\xC3\x28</r>").reason, "The document contains a character or markup that is not allowed here.");
+    EXPECT_EQ(LoadXml("<r>a\xC3\x28</r>").reason,
+              "The document contains a character or markup that is not allowed here.");
     EXPECT_EQ(LoadXml("<r/>\xE2\x82").reason, "The document ends in the middle of a character.");
     EXPECT_EQ(LoadXml("\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-16'?><r/>").reason,
               "The document starts with a UTF-8 byte order mark but declares the encoding 'UTF-16'.");
     EXPECT_EQ(LoadXml("<r>&#0;</r>").reason, "A character reference refers to a character that is not allowed.");
-    EXPECT_EQ(LoadXml("<?xml version='1.0' encoding='x-klingon'?><r/>").reason, "The encoding 'x-klingon' is not supported.");
+    EXPECT_EQ(LoadXml("<?xml version='1.0' encoding='x-klingon'?><r/>").reason,
+              "The encoding 'x-klingon' is not supported.");
 }
 
 namespace {

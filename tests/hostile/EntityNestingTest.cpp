@@ -46,7 +46,8 @@ std::string Chain(std::size_t length, bool fromTheFirst, Use use)
 
 // What a load in a child process gave: its code, line, position and reason, or the text of the
 // document element after a success.
-std::string LoadInChild(const std::string& xml, const std::function<void()>& before = [] {})
+std::string LoadInChild(
+    const std::string& xml, const std::function<void()>& before = [] {})
 {
     return InChild("load", [&] {
         before();

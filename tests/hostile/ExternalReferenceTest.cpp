@@ -93,7 +93,8 @@ protected:
     void SetUp() override
     {
         m_secretText = m_folder.Write("secret.txt", "SECRET-TEXT <leak/>");
-        m_secretDtd = m_folder.Write("secret.dtd", "<!ENTITY fromDtd 'SECRET-DTD'><!ATTLIST r leaked CDATA 'SECRET-ATTRIBUTE'>");
+        m_secretDtd = m_folder.Write("secret.dtd",
+                                     "<!ENTITY fromDtd 'SECRET-DTD'><!ATTLIST r leaked CDATA 'SECRET-ATTRIBUTE'>");
         std::filesystem::create_directory(m_folder.Path() / "sub");
         m_secretNested = m_folder.Write("sub/nested.xml", "<nested>SECRET-NESTED</nested>");
         ASSERT_TRUE(m_watch.Watch(m_secretText) && m_watch.Watch(m_secretDtd) && m_watch.Watch(m_secretNested));
@@ -102,7 +103,8 @@ protected:
 
     std::string Expand(std::string text) const
     {
-        for (std::size_t at; (at = text.find("FOLDER")) != std::string::npos;) text.replace(at, 6, m_folder.Path().string());
+        for (std::size_t at; (at = text.find("FOLDER")) != std::string::npos;)
+            text.replace(at, 6, m_folder.Path().string());
         return text;
     }
 
@@ -139,11 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "0 r\n  3 x\n", ""},
         ExternalCase{"entityByAbsolutePath", "<!DOCTYPE r [<!ENTITY x SYSTEM 'FOLDER/secret.txt'>]><r>&x;</r>", 0,
                      "0 r\n  3 x\n", ""},
-        ExternalCase{"passwdByPath", "<!DOCTYPE r [<!ENTITY x SYSTEM '/etc/passwd'>]><r>&x;</r>", 0, "0 r\n  3 x\n", ""},
+        ExternalCase{"passwdByPath", "<!DOCTYPE r [<!ENTITY x SYSTEM '/etc/passwd'>]><r>&x;</r>", 0, "0 r\n  3 x\n",
+                     ""},
         ExternalCase{"passwdByFileAddress", "<!DOCTYPE r [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><r>&x;&x;</r>", 0,
                      "0 r\n  3 x\n  3 x\n", ""},
         ExternalCase{"externalSubset", "<!DOCTYPE r SYSTEM 'secret.dtd'><r>&fromDtd;</r>", 0, "0 r\n  3 fromDtd\n", ""},
-        ExternalCase{"externalSubsetAttributeDefaults", "<!DOCTYPE r SYSTEM 'secret.dtd'><r><e/></r>", 0, "0 r\n  1 e\n", ""},
+        ExternalCase{"externalSubsetAttributeDefaults", "<!DOCTYPE r SYSTEM 'secret.dtd'><r><e/></r>", 0,
+                     "0 r\n  1 e\n", ""},
         ExternalCase{"externalSubsetOfPasswd", "<!DOCTYPE r SYSTEM '/etc/passwd'><r/>", 0, "0 r\n", ""},
         ExternalCase{"parameterEntity", "<!DOCTYPE r [<!ENTITY % p SYSTEM 'secret.dtd'> %p;]><r>&fromDtd;</r>", 0,
                      "0 r\n  3 fromDtd\n", ""},
@@ -157,15 +161,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "0 r\n  3 x\n", ""},
         ExternalCase{"httpsName", "<!DOCTYPE r SYSTEM 'https://dtd.example.invalid/r.dtd'><r>&e;</r>", 0,
                      "0 r\n  3 e\n", ""},
-        ExternalCase{"ftpAddressByPublicId",
-                     "<!DOCTYPE r PUBLIC '-//Tarnquill//Test//EN' 'ftp://[::1]/r.dtd'><r/>", 0, "0 r\n", ""},
-        ExternalCase{"externalEntityInAnAttribute", "<!DOCTYPE r [<!ENTITY x SYSTEM 'secret.txt'>]><r a='&x;'/>", 1, "",
-                     "Error 0xC00CE510 on line 1, position 53\r\nReason: An attribute value refers to an external entity.\n"},
-        ExternalCase{"unparsedEntity",
-                     "<!DOCTYPE r [<!NOTATION n SYSTEM 'viewer'><!ENTITY x SYSTEM 'secret.txt' NDATA n>]><r>&x;</r>", 1,
-                     "",
-                     "Error 0xC00CE50F on line 1, position 87\r\nReason: The entity 'x' is an unparsed entity and cannot be "
-                     "referenced here.\n"},
+        ExternalCase{"ftpAddressByPublicId", "<!DOCTYPE r PUBLIC '-//Tarnquill//Test//EN' 'ftp://[::1]/r.dtd'><r/>", 0,
+                     "0 r\n", ""},
+        ExternalCase{
+            "externalEntityInAnAttribute", "<!DOCTYPE r [<!ENTITY x SYSTEM 'secret.txt'>]><r a='&x;'/>", 1, "",
+            "Error 0xC00CE510 on line 1, position 53\r\nReason: An attribute value refers to an external entity.\n"},
+        ExternalCase{
+            "unparsedEntity",
+            "<!DOCTYPE r [<!NOTATION n SYSTEM 'viewer'><!ENTITY x SYSTEM 'secret.txt' NDATA n>]><r>&x;</r>", 1, "",
+            "Error 0xC00CE50F on line 1, position 87\r\nReason: The entity 'x' is an unparsed entity and cannot be "
+            "referenced here.\n"},
         ExternalCase{"standaloneWithAnExternalSubset",
                      "<?xml version='1.0' standalone='yes'?><!DOCTYPE r SYSTEM 'secret.dtd'><r>&fromDtd;</r>", 1, "",
                      "Error 0xC00CE50B on line 1, position 74\r\nReason: The entity 'fromDtd' is not declared.\n"}),

@@ -120,8 +120,9 @@ TEST(FileKinds, ABinaryFileIsRefusedAtItsFirstByte)
     const PrintResult result = PrintFile(folder.Write("image.png", bytes));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Error 0xC00CE504 on line 1, position 1\r\nReason: The document contains a character or markup "
-                          "that is not allowed here.\n");
+    EXPECT_EQ(result.err,
+              "Error 0xC00CE504 on line 1, position 1\r\nReason: The document contains a character or markup "
+              "that is not allowed here.\n");
 }
 
 TEST(FileKinds, AFolderIsReportedByTheFramework)
@@ -327,8 +328,7 @@ namespace {
 // program writing the file while it is read would.
 class CChangingFileStream final : public CStandInStream {
 public:
-    CChangingFileStream(const std::filesystem::path& path, std::function<void()> change)
-        : m_change(std::move(change))
+    CChangingFileStream(const std::filesystem::path& path, std::function<void()> change) : m_change(std::move(change))
     {
         m_stream = new CFileStream;
         m_opened = m_stream->Open(WidePath(path).c_str());

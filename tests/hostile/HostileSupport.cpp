@@ -49,8 +49,9 @@ std::string InChild(const std::string& what, const std::function<std::string()>&
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << what << ": the child " << (WIFSIGNALED(status) ? "died of signal " + std::to_string(WTERMSIG(status))
-                                                        : "exited with " + std::to_string(WEXITSTATUS(status)));
+        << what << ": the child "
+        << (WIFSIGNALED(status) ? "died of signal " + std::to_string(WTERMSIG(status))
+                                : "exited with " + std::to_string(WEXITSTATUS(status)));
     return answer;
 }
 

@@ -93,10 +93,14 @@ std::string Repeated(int count, const std::function<std::string(int)>& piece)
 const LinearCase kLinearCases[] = {
     {"aHundredReferencesInScopeOfFiftyThousandPrefixes",
      [] { return ManyPrefixes(Repeated(100, [](int) { return std::string("&e;"); })); },
-     [] { return ManyPrefixesDump(Repeated(100, [](int) { return std::string("    entityreference e\n      element p0:x\n"); })); }},
+     [] {
+         return ManyPrefixesDump(
+             Repeated(100, [](int) { return std::string("    entityreference e\n      element p0:x\n"); }));
+     }},
     {"aHundredReferencesEachWithABindingOfItsOwn",
      [] {
-         return ManyPrefixes(Repeated(100, [](int i) { return "<a xmlns:p0='urn:a" + std::to_string(i) + "'>&e;</a>"; }));
+         return ManyPrefixes(
+             Repeated(100, [](int i) { return "<a xmlns:p0='urn:a" + std::to_string(i) + "'>&e;</a>"; }));
      },
      [] {
          return ManyPrefixesDump(Repeated(100, [](int i) {
@@ -106,8 +110,10 @@ const LinearCase kLinearCases[] = {
      }},
     {"anEntityAndAnAttributeListForEachOfAHundredThousandTypes",
      [] {
-         return "<!DOCTYPE r [" + Repeated(kTypes, [](int i) { return "<!ATTLIST t" + std::to_string(i) + " a CDATA 'v'>"; }) +
-                Repeated(kTypes, [](int i) { return "<!ENTITY e" + std::to_string(i) + " '<t" + std::to_string(i) + "/>'>"; }) +
+         return "<!DOCTYPE r [" +
+                Repeated(kTypes, [](int i) { return "<!ATTLIST t" + std::to_string(i) + " a CDATA 'v'>"; }) +
+                Repeated(kTypes,
+                         [](int i) { return "<!ENTITY e" + std::to_string(i) + " '<t" + std::to_string(i) + "/>'>"; }) +
                 "]><r>" + Repeated(kTypes, [](int i) { return "&e" + std::to_string(i) + ";"; }) + "</r>";
      },
      [] {
@@ -122,10 +128,7 @@ class Regression_LinearTime : public testing::TestWithParam<LinearCase> {};
 
 }  // namespace
 
-TEST_P(Regression_LinearTime, LoadsTheWholeTree)
-{
-    EXPECT_EQ(DumpXml(GetParam().xml()), GetParam().dump());
-}
+TEST_P(Regression_LinearTime, LoadsTheWholeTree) { EXPECT_EQ(DumpXml(GetParam().xml()), GetParam().dump()); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Regression_LinearTime, testing::ValuesIn(kLinearCases),
                          [](const testing::TestParamInfo<LinearCase>& info) { return info.param.name; });

@@ -35,7 +35,8 @@ const std::string kOldContent = "<old>every byte of it</old>\n";
 std::vector<std::string> Names(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -119,7 +120,8 @@ TEST_F(SafeSave, AWriteFaultWhileFlushingKeepsTheFileToo)
     EXPECT_EQ(SaveWriting(target, ""), FALSE);
     EXPECT_EQ(ReadAll(target), kOldContent);
     EXPECT_EQ(Names(m_folder.Path()), std::vector<std::string>{"doc.xml"});
-    EXPECT_EQ(MessageTexts(m_ui), std::vector<std::string>{SaveError(target, "The file could not be written to the disk.")});
+    EXPECT_EQ(MessageTexts(m_ui),
+              std::vector<std::string>{SaveError(target, "The file could not be written to the disk.")});
 }
 
 TEST_F(SafeSave, AFileThatAStreamHoldsIsRefusedBeforeAnythingIsWritten)
@@ -130,7 +132,8 @@ TEST_F(SafeSave, AFileThatAStreamHoldsIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(SaveWriting(target), FALSE);
     EXPECT_EQ(ReadAll(target), kOldContent);
     EXPECT_EQ(Names(m_folder.Path()), std::vector<std::string>{"doc.xml"});
-    EXPECT_EQ(MessageTexts(m_ui), std::vector<std::string>{SaveError(target, "The file is in use by another program.")});
+    EXPECT_EQ(MessageTexts(m_ui),
+              std::vector<std::string>{SaveError(target, "The file is in use by another program.")});
     stream->Release();
 }
 
@@ -155,7 +158,8 @@ TEST_F(SafeSave, AFileThatASecondInstanceHoldsIsRefused)
     EXPECT_EQ(SaveWriting(target), FALSE);
     EXPECT_EQ(ReadAll(target), kOldContent);
     EXPECT_EQ(Names(m_folder.Path()), std::vector<std::string>{"doc.xml"});
-    EXPECT_EQ(MessageTexts(m_ui), std::vector<std::string>{SaveError(target, "The file is in use by another program.")});
+    EXPECT_EQ(MessageTexts(m_ui),
+              std::vector<std::string>{SaveError(target, "The file is in use by another program.")});
     holder.Finish();
     // Once the other instance has let go, the save goes through.
     EXPECT_EQ(SaveWriting(target, "<after/>"), TRUE);
@@ -196,7 +200,8 @@ TEST_F(SafeSave, ADeviceIsRefusedAndStaysADevice)
     struct stat status {};
     ASSERT_EQ(lstat(device.c_str(), &status), 0);
     EXPECT_TRUE(S_ISCHR(status.st_mode));
-    EXPECT_EQ(MessageTexts(m_ui), std::vector<std::string>{SaveError(device, "This is a device or a pipe, not a file.")});
+    EXPECT_EQ(MessageTexts(m_ui),
+              std::vector<std::string>{SaveError(device, "This is a device or a pipe, not a file.")});
 }
 
 TEST_F(SafeSave, AMissingFolderIsReported)
@@ -204,7 +209,8 @@ TEST_F(SafeSave, AMissingFolderIsReported)
     const auto target = m_folder.Path() / "absent" / "doc.xml";
     EXPECT_EQ(SaveWriting(target), FALSE);
     EXPECT_TRUE(Names(m_folder.Path()).empty());
-    EXPECT_EQ(MessageTexts(m_ui), std::vector<std::string>{SaveError(target, "The folder that should hold the file does not exist.")});
+    EXPECT_EQ(MessageTexts(m_ui),
+              std::vector<std::string>{SaveError(target, "The folder that should hold the file does not exist.")});
 }
 
 TEST_F(SafeSave, AFolderThatCannotBeWrittenLeavesTheFileAlone)

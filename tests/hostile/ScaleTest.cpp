@@ -69,7 +69,8 @@ TEST_F(Scale, NestingAMillionDeepLeftOpenSaysWhichElementIsOpen)
     const PrintResult result = PrintFile(Write(xml));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Error 0xC00CE503 on line 1, position 3000001\r\nReason: The document ends before the end tag of <d>.\n");
+    EXPECT_EQ(result.err,
+              "Error 0xC00CE503 on line 1, position 3000001\r\nReason: The document ends before the end tag of <d>.\n");
 }
 
 TEST_F(Scale, AMillionAttributesOnOneElementAreAllListed)
@@ -148,13 +149,14 @@ TEST_F(Scale, AHundredMegabyteElementNameIsTheRootsLabel)
 TEST_F(Scale, AHundredMegabyteTextAttributeCommentAndCdataArePrintedWhole)
 {
     const std::string big(kHundredMegabytes, 'y');
-    const CountedPrint printed =
-        PrintCounting(Write("<r><e a='" + big + "'/>" + big + "<!--" + big + "--><![CDATA[" + big + "]]><?pi " + big + "?></r>"));
+    const CountedPrint printed = PrintCounting(
+        Write("<r><e a='" + big + "'/>" + big + "<!--" + big + "--><![CDATA[" + big + "]]><?pi " + big + "?></r>"));
     EXPECT_EQ(printed.status, 0) << printed.err;
     // e, its attribute a with the value, the text; the comment, CDATA and PI are labelled by kind.
     EXPECT_EQ(printed.lines, 8u);
-    EXPECT_EQ(printed.bytes, std::string("0 r\n  1 e\n    4 a\n      2 \n  2 \n  5 #comment\n  3 #cdata-section\n  3 pi\n").size() +
-                                 2 * big.size());
+    EXPECT_EQ(printed.bytes,
+              std::string("0 r\n  1 e\n    4 a\n      2 \n  2 \n  5 #comment\n  3 #cdata-section\n  3 pi\n").size() +
+                  2 * big.size());
 }
 
 TEST_F(Scale, AHundredMegabyteNameOpensInTheWindow)

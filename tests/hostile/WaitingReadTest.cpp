@@ -80,7 +80,8 @@ TEST(WaitingReads, ATracePipeIsRefusedWhileEmptyAndEndsTheLoadOnceItHasGivenWhat
         const bool opened = stream->Open(WidePath(pipe).c_str());
         ULONG count = 99;
         char result[16];
-        std::snprintf(result, sizeof result, "%08x", static_cast<unsigned>(stream->Read(buffer, sizeof buffer, &count)));
+        std::snprintf(result, sizeof result, "%08x",
+                      static_cast<unsigned>(stream->Read(buffer, sizeof buffer, &count)));
         lines += "stream " + std::to_string(opened) + " " + result + " " + std::to_string(count) + "\n";
         stream->Release();
 
@@ -91,12 +92,13 @@ TEST(WaitingReads, ATracePipeIsRefusedWhileEmptyAndEndsTheLoadOnceItHasGivenWhat
     });
     if (answer.rfind("skip: ", 0) == 0) GTEST_SKIP() << answer.substr(6);
     const std::string path = answer.substr(0, answer.find('\n'));
-    EXPECT_EQ(answer, path + "\n"
-                      "ready 0 554\n"
-                      "read 0 554 0\n"
-                      "stream 1 8007022a 0\n"
-                      "empty 1||" + OpenError(path, kWouldWait) +
-                      "marked 1||" + kLoadWouldWait);
+    EXPECT_EQ(answer, path +
+                          "\n"
+                          "ready 0 554\n"
+                          "read 0 554 0\n"
+                          "stream 1 8007022a 0\n"
+                          "empty 1||" +
+                          OpenError(path, kWouldWait) + "marked 1||" + kLoadWouldWait);
 }
 
 TEST(WaitingReads, TheKernelsMessageLogIsNeverWaitedFor)

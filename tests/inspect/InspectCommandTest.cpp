@@ -14,7 +14,10 @@ namespace {
 
 class InspectCommandTest : public InspectFixture {
 protected:
-    void Request(const char* text, bool matchCase = false) { m_ui.SetFindRequest(FindRequest{CString::FromUtf8(text), matchCase}); }
+    void Request(const char* text, bool matchCase = false)
+    {
+        m_ui.SetFindRequest(FindRequest{CString::FromUtf8(text), matchCase});
+    }
     // The find bar's last answer in UTF-8.
     std::string Status() const { return m_ui.LastFindStatus().ToUtf8(); }
     std::string Clipboard() const { return m_ui.ClipboardText().ToUtf8(); }
@@ -72,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, InspectFindCommands,
     testing::Values(
         // From the root (selected after the load): its attribute, which has no item, then on.
-        FindCase{"NextThroughEveryPlaceAndAround", "heron", false,
+        FindCase{"NextThroughEveryPlaceAndAround",
+                 "heron",
+                 false,
                  {{kNext, "r", "Found at /r/@k, shown in the details"},
                   {kNext, "r > b > kind > grey heron", ""},
                   {kNext, "r > c > d > e > f > g > h > i > j > k > l > a heron ten levels down", ""},
@@ -80,13 +85,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {kNext, "r", "Reached the end; continued from the top; found at /comment(), shown in the details"},
                   {kNext, "r", "Found at /r/@k, shown in the details"}}},
         // The prolog's comment comes before the root; before it, the search wraps to the bottom.
-        FindCase{"PreviousFromTheFirstMatchWraps", "heron", false,
+        FindCase{"PreviousFromTheFirstMatchWraps",
+                 "heron",
+                 false,
                  {{kPrevious, "r", "Found at /comment(), shown in the details"},
                   {kPrevious, "r > m > Heron", "Reached the top; continued from the bottom"},
                   {kPrevious, "r > c > d > e > f > g > h > i > j > k > l > a heron ten levels down", ""}}},
-        FindCase{"MatchCase", "Heron", true, {{kNext, "r > m > Heron", ""}, {kNext, "r > m > Heron", "Reached the end; continued from the top"}}},
+        FindCase{"MatchCase",
+                 "Heron",
+                 true,
+                 {{kNext, "r > m > Heron", ""}, {kNext, "r > m > Heron", "Reached the end; continued from the top"}}},
         FindCase{"AttributeName", "KIND", false, {{kNext, "r > b > kind", ""}}},
-        FindCase{"NotFoundLeavesTheSelection", "bittern", false, {{kNext, "r", "Not found"}, {kPrevious, "r", "Not found"}}}),
+        FindCase{"NotFoundLeavesTheSelection",
+                 "bittern",
+                 false,
+                 {{kNext, "r", "Not found"}, {kPrevious, "r", "Not found"}}}),
     [](const testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InspectCommandTest, ARevealExpandsTheAncestorsOnlyAndKeepsWhatWasExpanded)
@@ -162,7 +175,8 @@ TEST_F(InspectCommandTest, TheDetailsPaneFollowsTheSelectionWhileShown)
     EXPECT_TRUE(m_ui.DetailsPaneShown());
     EXPECT_EQ(m_ui.DetailsText().ToUtf8(),
               "Element\nName: r\nPath: /r\nAttributes: 1\n  a=\"1\"\nChild nodes: 1\n\nDocument\n"
-              "XML declaration: version=\"1.0\"\nBefore the document element: nothing\nAfter the document element: nothing\n");
+              "XML declaration: version=\"1.0\"\nBefore the document element: nothing\nAfter the document element: "
+              "nothing\n");
     Tree().SelectItem(Child(Tree().GetRootItem(), u"#comment"));
     EXPECT_EQ(m_ui.DetailsText().ToUtf8(), "Comment\nPath: /r/comment()\nContent:\nnote\n");
     // Hidden, the pane is not read for: the text stays as it was.
@@ -186,7 +200,8 @@ TEST_F(InspectCommandTest, CopyTakesTheSelectedLabelWholeAndIsEnabledWithASelect
     Tree().SelectItem(nullptr);
     EXPECT_FALSE(IsEnabled(ID_EDIT_COPY));
     // Cut, Paste and Undo stay unhandled.
-    for (UINT id : {ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO}) EXPECT_FALSE(m_view->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, nullptr)) << id;
+    for (UINT id : {ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO})
+        EXPECT_FALSE(m_view->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, nullptr)) << id;
 }
 
 namespace {
@@ -196,8 +211,8 @@ struct CopyCommandCase {
     std::vector<std::u16string> item;  // labels from the root's children down
     const char* value;                 // null: Copy Value disabled
     const char* xml;
-    const char* nodeName;              // null: Copy Name disabled
-    const char* path;                  // null: Copy Path disabled
+    const char* nodeName;  // null: Copy Name disabled
+    const char* path;      // null: Copy Path disabled
 };
 
 class InspectCopyCommands : public InspectCommandTest, public testing::WithParamInterface<CopyCommandCase> {};
@@ -229,7 +244,12 @@ TEST_P(InspectCopyCommands, CopyTheSelectedNodesTexts)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, InspectCopyCommands,
     testing::Values(
-        CopyCommandCase{"DocumentElement", {}, nullptr, "<!DOCTYPE r [\n<!ENTITY e \"x\">\n]>\n<r><a k=\"v &amp; w\">text</a><!--note-->&e;</r>", "r", "/r"},
+        CopyCommandCase{"DocumentElement",
+                        {},
+                        nullptr,
+                        "<!DOCTYPE r [\n<!ENTITY e \"x\">\n]>\n<r><a k=\"v &amp; w\">text</a><!--note-->&e;</r>",
+                        "r",
+                        "/r"},
         CopyCommandCase{"Element", {u"a"}, nullptr, "<a k=\"v &amp; w\">text</a>", "a", "/r/a"},
         CopyCommandCase{"Attribute", {u"a", u"k"}, "v & w", "k=\"v &amp; w\"", "k", "/r/a/@k"},
         CopyCommandCase{"AttributeValue", {u"a", u"k", u"v & w"}, "v & w", "k=\"v &amp; w\"", "k", "/r/a/@k"},
@@ -263,10 +283,11 @@ TEST_F(InspectCommandTest, TheViewOffersItsCommandsToTheBackend)
     EXPECT_EQ(commands.findPrevious, ID_INSPECT_FIND_PREVIOUS);
     EXPECT_EQ(commands.toggleDetails, ID_INSPECT_TOGGLE_DETAILS);
     std::vector<std::string> menu;
-    for (const ContextMenuEntry& entry : commands.contextMenu) menu.push_back(std::to_string(entry.command) + " " + entry.text.ToUtf8());
-    EXPECT_EQ(menu, (std::vector<std::string>{"57634 &Copy\tCtrl+C", "33002 Copy &Value", "33003 Copy &XML", "33004 Copy &Name",
-                                              "33005 Copy &Path", "0 ", "33006 &Expand All Below", "33007 C&ollapse", "0 ",
-                                              "33008 Show/Hide &Details\tF4"}));
+    for (const ContextMenuEntry& entry : commands.contextMenu)
+        menu.push_back(std::to_string(entry.command) + " " + entry.text.ToUtf8());
+    EXPECT_EQ(menu, (std::vector<std::string>{"57634 &Copy\tCtrl+C", "33002 Copy &Value", "33003 Copy &XML",
+                                              "33004 Copy &Name", "33005 Copy &Path", "0 ", "33006 &Expand All Below",
+                                              "33007 C&ollapse", "0 ", "33008 Show/Hide &Details\tF4"}));
 }
 
 TEST_F(InspectCommandTest, ALastMatchIsForgottenWithItsDocument)
@@ -297,23 +318,23 @@ class InspectRevealKinds : public InspectCommandTest, public testing::WithParamI
 
 TEST_P(InspectRevealKinds, SelectsTheMatchesOwnItem)
 {
-    Load("<!DOCTYPE r [<!ENTITY e 'from <b>the entity</b>'>]>"
-         "<r><s><!--in a comment--><![CDATA[in cdata]]><?target in data?><?named?>&e;</s></r>");
+    Load(
+        "<!DOCTYPE r [<!ENTITY e 'from <b>the entity</b>'>]>"
+        "<r><s><!--in a comment--><![CDATA[in cdata]]><?target in data?><?named?>&e;</s></r>");
     Request(GetParam().needle);
     Command(ID_INSPECT_FIND_NEXT);
     EXPECT_EQ(SelectedChain(), GetParam().selected);
     EXPECT_EQ(Status(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, InspectRevealKinds,
-    testing::Values(RevealCase{"Comment", "a comment", "r > s > #comment"},
-                    RevealCase{"Cdata", "in cdata", "r > s > #cdata-section"},
-                    RevealCase{"InstructionData", "in data", "r > s > target"},
-                    RevealCase{"InstructionTarget", "named", "r > s > named"},
-                    RevealCase{"EntityText", "from", "r > s > e > from"},
-                    RevealCase{"InsideTheEntity", "the entity", "r > s > e > b > the entity"}),
-    [](const testing::TestParamInfo<RevealCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, InspectRevealKinds,
+                         testing::Values(RevealCase{"Comment", "a comment", "r > s > #comment"},
+                                         RevealCase{"Cdata", "in cdata", "r > s > #cdata-section"},
+                                         RevealCase{"InstructionData", "in data", "r > s > target"},
+                                         RevealCase{"InstructionTarget", "named", "r > s > named"},
+                                         RevealCase{"EntityText", "from", "r > s > e > from"},
+                                         RevealCase{"InsideTheEntity", "the entity", "r > s > e > b > the entity"}),
+                         [](const testing::TestParamInfo<RevealCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InspectCommandTest, AMatchWithoutAnItemLeavesTheRootItemItsOwnCopiesAndDetails)
 {
@@ -327,7 +348,8 @@ TEST_F(InspectCommandTest, AMatchWithoutAnItemLeavesTheRootItemItsOwnCopiesAndDe
     Command(ID_INSPECT_COPY_PATH);
     EXPECT_EQ(Clipboard(), "/r");
     EXPECT_FALSE(IsEnabled(ID_INSPECT_COPY_VALUE));
-    EXPECT_EQ(m_ui.DetailsText().ToUtf8(),
-              "Element\nName: r\nPath: /r\nAttributes: 1\n  k=\"v\"\nChild nodes: 0\n\nDocument\nXML declaration: none\n"
-              "Before the document element:\n  Comment: heron\nAfter the document element: nothing\n");
+    EXPECT_EQ(
+        m_ui.DetailsText().ToUtf8(),
+        "Element\nName: r\nPath: /r\nAttributes: 1\n  k=\"v\"\nChild nodes: 0\n\nDocument\nXML declaration: none\n"
+        "Before the document element:\n  Comment: heron\nAfter the document element: nothing\n");
 }

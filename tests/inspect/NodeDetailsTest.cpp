@@ -159,12 +159,13 @@ TEST_P(NodeCopyTexts, GiveTheNodesOwnText)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, NodeCopyTexts,
-    testing::Values(CopyCase{"Element", "/r/p:item", StopPart::Node, nullptr, "p:item", true},
-                    CopyCase{"Attribute", "/r/p:item/@plain", StopPart::AttributeName, "a \"quoted\" value", "plain", true},
-                    CopyCase{"AttributeValue", "/r/p:item/@p:lang", StopPart::AttributeValue, "en", "p:lang", true},
-                    CopyCase{"TextWhole", "/r/p:item/text()", StopPart::Node, "  two\n lines  ", nullptr, true},
-                    CopyCase{"Comment", "/r/comment()", StopPart::Node, " a comment ", nullptr, true},
-                    CopyCase{"Cdata", "/r/text()[1]", StopPart::Node, "<raw> & ", nullptr, true},
-                    CopyCase{"Instruction", "/r/processing-instruction('target')", StopPart::Node, "some data", "target", true},
-                    CopyCase{"InstructionWithoutData", "/processing-instruction('tail')", StopPart::Node, "", "tail", true}),
+    testing::Values(
+        CopyCase{"Element", "/r/p:item", StopPart::Node, nullptr, "p:item", true},
+        CopyCase{"Attribute", "/r/p:item/@plain", StopPart::AttributeName, "a \"quoted\" value", "plain", true},
+        CopyCase{"AttributeValue", "/r/p:item/@p:lang", StopPart::AttributeValue, "en", "p:lang", true},
+        CopyCase{"TextWhole", "/r/p:item/text()", StopPart::Node, "  two\n lines  ", nullptr, true},
+        CopyCase{"Comment", "/r/comment()", StopPart::Node, " a comment ", nullptr, true},
+        CopyCase{"Cdata", "/r/text()[1]", StopPart::Node, "<raw> & ", nullptr, true},
+        CopyCase{"Instruction", "/r/processing-instruction('target')", StopPart::Node, "some data", "target", true},
+        CopyCase{"InstructionWithoutData", "/processing-instruction('tail')", StopPart::Node, "", "tail", true}),
     [](const testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });

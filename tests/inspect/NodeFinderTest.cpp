@@ -93,21 +93,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Every kind of place: outside the document element, its own attributes, comments,
         // CDATA, targets and data, an entity's content, ten levels down, names.
-        WhereCase{"EveryKindOfPlace", "heron", false,
+        WhereCase{"EveryKindOfPlace",
+                  "heron",
+                  false,
                   {"/comment()", "/processing-instruction('style')", "/lib/@kind=value",
                    "/lib/shelf/book[1]/title/text()", "/lib/shelf/book[2]/comment()", "/lib/shelf/book[2]/text()[1]",
-                   "/lib/shelf/book[2]/processing-instruction('heron')", "/lib/shelf/book[2]/processing-instruction('pi')",
-                   "/lib/shelf/book[2]/text()[2]", "/lib/deep/l1/l2/l3/l4/l5/l6/l7/l8/l9/l10/text()", "/lib/heronry",
-                   "/lib/x:h/@x:heron", "/processing-instruction('after')"}},
+                   "/lib/shelf/book[2]/processing-instruction('heron')",
+                   "/lib/shelf/book[2]/processing-instruction('pi')", "/lib/shelf/book[2]/text()[2]",
+                   "/lib/deep/l1/l2/l3/l4/l5/l6/l7/l8/l9/l10/text()", "/lib/heronry", "/lib/x:h/@x:heron",
+                   "/processing-instruction('after')"}},
         WhereCase{"MatchCase", "Heron", true, {"/lib/shelf/book[1]/title/text()", "/lib/shelf/book[2]/text()[2]"}},
         WhereCase{"FoldedCase", "GREY", false, {"/lib/shelf/book[1]/title/text()"}},
         WhereCase{"AttributeName", "lang", false, {"/lib/shelf/book[1]/@lang"}},
         WhereCase{"ElementNameAndAttributeValue", "lib", false, {"/lib", "/lib/@kind=value"}},
         WhereCase{"QualifiedNameAsWritten", "x:h", false, {"/lib/x:h", "/lib/x:h/@x:heron"}},
         WhereCase{"NamespaceDeclaration", "urn:x", false, {"/lib/x:h/@xmlns:x=value"}},
-        WhereCase{"NameAndValueOfOneAttribute", "x", false,
+        WhereCase{"NameAndValueOfOneAttribute",
+                  "x",
+                  false,
                   {"/lib/x:h", "/lib/x:h/@xmlns:x", "/lib/x:h/@xmlns:x=value", "/lib/x:h/@x:heron"}},
-        WhereCase{"InstructionData", "data", false,
+        WhereCase{"InstructionData",
+                  "data",
+                  false,
                   {"/lib/shelf/book[2]/text()[1]", "/lib/shelf/book[2]/processing-instruction('heron')"}},
         WhereCase{"EntityContent", "press", false, {"/lib/shelf/book[2]/b/text()"}},
         WhereCase{"NoMatch", "bittern", false, {}}),
@@ -144,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"NextFromTheLastWraps", "/r/c/text()", StopPart::Node, true, "/r/a/text() (wrapped)"},
                     StepCase{"PreviousFromNothing", "", StopPart::Node, false, "/r/c/text()"},
                     StepCase{"PreviousFromAMatch", "/r/c/text()", StopPart::Node, false, "/r/b/text()"},
-                    StepCase{"PreviousFromTheFirstWraps", "/r/a/text()", StopPart::Node, false, "/r/c/text() (wrapped)"},
+                    StepCase{"PreviousFromTheFirstWraps", "/r/a/text()", StopPart::Node, false,
+                             "/r/c/text() (wrapped)"},
                     StepCase{"PreviousFromTheTopWraps", "/r", StopPart::Node, false, "/r/c/text() (wrapped)"}),
     [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
@@ -187,14 +195,17 @@ TEST_F(NodeFinderTest, MatchesWhatAPlainSearchOfEveryStopMatches)
     };
     const auto folded = [](std::string_view text) {
         std::vector<char32_t> out;
-        for (std::size_t at = 0, length = 0; at < text.size(); at += length) out.push_back(FoldCase(DecodeUtf8(text, at, length)));
+        for (std::size_t at = 0, length = 0; at < text.size(); at += length)
+            out.push_back(FoldCase(DecodeUtf8(text, at, length)));
         return out;
     };
     for (int document = 0; document < 40; ++document) {
         std::string xml = "<!DOCTYPE r [<!ENTITY e '" + word(3) + "<a>" + word(2) + "</a>'>]><r>";
         for (int child = 0; child < 30; ++child) {
             switch (random() % 5) {
-            case 0: xml += "<a" + std::string(random() % 2 ? " s='" + word(3) + "'" : "") + ">" + word(4) + "</a>"; break;
+            case 0:
+                xml += "<a" + std::string(random() % 2 ? " s='" + word(3) + "'" : "") + ">" + word(4) + "</a>";
+                break;
             case 1: xml += "<!--" + word(5) + "-->"; break;
             case 2: xml += "<![CDATA[" + word(4) + "]]>"; break;
             case 3: xml += "<?k" + std::to_string(child) + " " + word(3) + "?>"; break;
@@ -210,8 +221,10 @@ TEST_F(NodeFinderTest, MatchesWhatAPlainSearchOfEveryStopMatches)
             for (const NodeStop& stop : AllStops()) {
                 const NodeRecord& record = Store().Node(stop.Record());
                 std::vector<std::string> texts;
-                if (stop.part == StopPart::AttributeName) texts.push_back(Store().Name(Store().Attribute(stop.attribute).name));
-                else if (stop.part == StopPart::AttributeValue) texts.emplace_back(Store().Text(Store().Attribute(stop.attribute)));
+                if (stop.part == StopPart::AttributeName)
+                    texts.push_back(Store().Name(Store().Attribute(stop.attribute).name));
+                else if (stop.part == StopPart::AttributeValue)
+                    texts.emplace_back(Store().Text(Store().Attribute(stop.attribute)));
                 else if (record.Kind() == NodeKind::Element) texts.push_back(Store().Name(record.first));
                 else if (record.Kind() == NodeKind::ProcessingInstruction) {
                     const TextSpan data = Store().ProcessingInstructionData(record.second);
@@ -222,7 +235,8 @@ TEST_F(NodeFinderTest, MatchesWhatAPlainSearchOfEveryStopMatches)
                 }
                 const bool holds = std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
                     const std::vector<char32_t> haystack = folded(text);
-                    return std::search(haystack.begin(), haystack.end(), wanted.begin(), wanted.end()) != haystack.end();
+                    return std::search(haystack.begin(), haystack.end(), wanted.begin(), wanted.end()) !=
+                           haystack.end();
                 });
                 if (holds) expected.push_back(stop);
             }

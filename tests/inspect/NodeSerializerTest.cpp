@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "<r xmlns='urn:d' xmlns:p='urn:p' xmlns:q='urn:q' xmlns:unused='urn:u'>"
                     "<p:a q:k='1'><b/><p:c xmlns:p='urn:inner'/></p:a></r>",
                     "/r/p:a",
-                    "<p:a q:k=\"1\" xmlns=\"urn:d\" xmlns:p=\"urn:p\" xmlns:q=\"urn:q\"><b/><p:c xmlns:p=\"urn:inner\"/></p:a>"},
+                    "<p:a q:k=\"1\" xmlns=\"urn:d\" xmlns:p=\"urn:p\" xmlns:q=\"urn:q\"><b/><p:c "
+                    "xmlns:p=\"urn:inner\"/></p:a>"},
         ElementCase{"OwnDeclarationsAreEnough", "<r xmlns:p='urn:p'><p:a xmlns:p='urn:own'><p:b/></p:a></r>", "/r/p:a",
                     "<p:a xmlns:p=\"urn:own\"><p:b/></p:a>"},
         ElementCase{"Escapes", "<r><a t='a&quot;b&#9;c&#10;d&lt;e&amp;&apos;'>x &lt; y &amp; z &gt; w&#13;v</a></r>",
@@ -113,12 +114,13 @@ class NodeSerializerKinds : public NodeSerializerTest {};
 TEST_F(NodeSerializerKinds, WritesEachKindAsWritten)
 {
     Load("<!DOCTYPE r [<!ENTITY e 'x'>]><r a='1 &quot;2&quot;'>t &amp; u<!--c--><![CDATA[d]]><?p data?>&e;</r>");
-    for (const NodeCase& row : {NodeCase{"Attribute", "/r/@a", StopPart::AttributeName, "a=\"1 &quot;2&quot;\""},
-                                NodeCase{"AttributeValue", "/r/@a", StopPart::AttributeValue, "a=\"1 &quot;2&quot;\""},
-                                NodeCase{"Text", "/r/text()[1]", StopPart::Node, "t &amp; u"},
-                                NodeCase{"Comment", "/r/comment()", StopPart::Node, "<!--c-->"},
-                                NodeCase{"Cdata", "/r/text()[2]", StopPart::Node, "<![CDATA[d]]>"},
-                                NodeCase{"Instruction", "/r/processing-instruction('p')", StopPart::Node, "<?p data?>"}})
+    for (const NodeCase& row :
+         {NodeCase{"Attribute", "/r/@a", StopPart::AttributeName, "a=\"1 &quot;2&quot;\""},
+          NodeCase{"AttributeValue", "/r/@a", StopPart::AttributeValue, "a=\"1 &quot;2&quot;\""},
+          NodeCase{"Text", "/r/text()[1]", StopPart::Node, "t &amp; u"},
+          NodeCase{"Comment", "/r/comment()", StopPart::Node, "<!--c-->"},
+          NodeCase{"Cdata", "/r/text()[2]", StopPart::Node, "<![CDATA[d]]>"},
+          NodeCase{"Instruction", "/r/processing-instruction('p')", StopPart::Node, "<?p data?>"}})
         EXPECT_EQ(Copy(StopAt(row.path, row.part)), row.copy) << row.name;
     for (const NodeStop& stop : AllStops()) {
         if (!stop.IsAttribute() && Store().Node(stop.Record()).Kind() == NodeKind::EntityReference) {

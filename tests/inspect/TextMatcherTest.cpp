@@ -38,28 +38,42 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"AsciiIgnoresCase", "HeRoN", "grey heron", false, true},
         MatchCase{"MatchCaseDoesNot", "HeRoN", "grey heron", true, false},
         MatchCase{"MatchCaseFindsExact", "heron", "grey heron", true, true},
-        MatchCase{"AtTheStart", "gr", "grey", false, true},
-        MatchCase{"AtTheEnd", "ey", "grey", false, true},
+        MatchCase{"AtTheStart", "gr", "grey", false, true}, MatchCase{"AtTheEnd", "ey", "grey", false, true},
         MatchCase{"WholeText", "grey", "GREY", false, true},
         MatchCase{"LongerThanText", "greyer", "grey", false, false},
-        MatchCase{"EmptyNeedleMatchesNothing", "", "grey", false, false},
-        MatchCase{"EmptyText", "a", "", false, false},
+        MatchCase{"EmptyNeedleMatchesNothing", "", "grey", false, false}, MatchCase{"EmptyText", "a", "", false, false},
         MatchCase{"RepeatedPrefix", "aab", "aaaab", false, true},
-        MatchCase{"NoPatternSyntax", "a.c", "abc", false, false},
-        MatchCase{"DotIsPlain", "a.c", "xa.cx", false, true},
+        MatchCase{"NoPatternSyntax", "a.c", "abc", false, false}, MatchCase{"DotIsPlain", "a.c", "xa.cx", false, true},
         MatchCase{"LatinAccents", "\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", false, true},  // Été, éTÉ
         MatchCase{"AccentIsNotBareLetter", "ete", "\xC3\xA9t\xC3\xA9", false, false},
-        MatchCase{"KelvinSignFoldsToK", "kelvin", "\xE2\x84\xAA" "elvin", false, true},
+        MatchCase{"KelvinSignFoldsToK", "kelvin",
+                  "\xE2\x84\xAA"
+                  "elvin",
+                  false, true},
         MatchCase{"LongSFoldsToS", "STONE", "\xC5\xBFtone", false, true},
         MatchCase{"LongSKeptUnderMatchCase", "stone", "\xC5\xBFtone", true, false},
         MatchCase{"FinalSigmaIsSigma", "\xCF\x83", "\xCE\xA3\xCF\x82", false, true},  // σ in Σς
-        MatchCase{"CapitalSharpSIsSharpS", "stra\xC3\x9F" "e", "STRA\xE1\xBA\x9E" "E", false, true},
-        MatchCase{"NoFullFolding", "strasse", "stra\xC3\x9F" "e", false, false},
+        MatchCase{"CapitalSharpSIsSharpS",
+                  "stra\xC3\x9F"
+                  "e",
+                  "STRA\xE1\xBA\x9E"
+                  "E",
+                  false, true},
+        MatchCase{"NoFullFolding", "strasse",
+                  "stra\xC3\x9F"
+                  "e",
+                  false, false},
         MatchCase{"DottedCapitalIIsNotI", "i", "\xC4\xB0", false, false},
         MatchCase{"Cyrillic", "\xD0\xBC\xD0\xBE\xD1\x85", "\xD0\x9C\xD0\x9E\xD0\xA5", false, true},  // мох, МОХ
         MatchCase{"FourByteCodePoints", "\xF0\x90\x90\xA8", "x\xF0\x90\x90\x80y", false, true},  // Deseret 𐐨 and 𐐀
-        MatchCase{"IllFormedTextIsSkipped", "ab", "\xFF" "ab\xC3", false, true},
-        MatchCase{"NoMatchAcrossIllFormedByte", "ab", "a\xFF" "b", false, false}),
+        MatchCase{"IllFormedTextIsSkipped", "ab",
+                  "\xFF"
+                  "ab\xC3",
+                  false, true},
+        MatchCase{"NoMatchAcrossIllFormedByte", "ab",
+                  "a\xFF"
+                  "b",
+                  false, false}),
     [](const testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
 TEST(TextMatcher, TheAsciiFormsAreEveryCodePointThatFoldsToThem)
@@ -97,8 +111,17 @@ TEST(TextMatcher, ASliceSweepFindsWhatOneScanFinds)
 {
     // Scanned in slices of 1, 2, 3, 7 and 64 bytes, every match is found once, also where one
     // lies across a seam, whichever of its code points is the anchor.
-    const std::string text = "abAB\xC3\xA9" "aBc\xE2\x84\xAA" "ab\xC3\x89" "abcabcAB" "\xC5\xBF" "ab";
-    for (const char* needle : {"ab", "b\xC3\xA9", "abc", "\xC3\xA9" "ab", "ka", "sab"}) {
+    const std::string text =
+        "abAB\xC3\xA9"
+        "aBc\xE2\x84\xAA"
+        "ab\xC3\x89"
+        "abcabcAB"
+        "\xC5\xBF"
+        "ab";
+    for (const char* needle : {"ab", "b\xC3\xA9", "abc",
+                               "\xC3\xA9"
+                               "ab",
+                               "ka", "sab"}) {
         CTextMatcher matcher(needle, false);
         const auto scan = [&](std::size_t slice) {
             std::vector<std::pair<std::size_t, std::size_t>> found;
@@ -116,6 +139,7 @@ TEST(TextMatcher, ASliceSweepFindsWhatOneScanFinds)
         };
         const auto whole = scan(text.size());
         EXPECT_FALSE(whole.empty()) << needle;
-        for (std::size_t slice : {1u, 2u, 3u, 7u, 64u}) EXPECT_EQ(scan(slice), whole) << needle << " in slices of " << slice;
+        for (std::size_t slice : {1u, 2u, 3u, 7u, 64u})
+            EXPECT_EQ(scan(slice), whole) << needle << " in slices of " << slice;
     }
 }

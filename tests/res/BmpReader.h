@@ -34,8 +34,7 @@ struct DibView {
     // The palette index at (x, y), y counted from the top.
     int Pixel(int x, int y) const
     {
-        const unsigned char byte =
-            static_cast<unsigned char>(bytes[Bits() + (Height() - 1 - y) * RowBytes() + x / 2]);
+        const unsigned char byte = static_cast<unsigned char>(bytes[Bits() + (Height() - 1 - y) * RowBytes() + x / 2]);
         return x % 2 == 0 ? byte >> 4 : byte & 0x0F;
     }
     // True when the AND mask marks (x, y) transparent.

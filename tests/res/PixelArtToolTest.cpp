@@ -31,8 +31,8 @@ RunResult RunTool(const TempDir& dir, const std::string& arguments)
 {
     const std::filesystem::path errors = dir.Path() / "stderr.txt";
     // Run from the folder so that relative names in `arguments` land in it.
-    const std::string command = "cd '" + dir.Path().string() + "' && '" + TQ_PIXELART_TOOL + "' " +
-                                arguments + " 2>'" + errors.string() + "'";
+    const std::string command = "cd '" + dir.Path().string() + "' && '" + TQ_PIXELART_TOOL + "' " + arguments + " 2>'" +
+                                errors.string() + "'";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(errors)};
 }
@@ -79,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ":7: row is 4 pixels wide, expected 3"},
         MalformedCase{"UnknownCharacter", "size 3 2\n" + kLegend + "image\nkwr\nkxr\n",
                       ":8: column 2: character 'x' is not in the legend"},
-        MalformedCase{"TooFewRows", "size 3 2\n" + kLegend + "image\nkwr\n",
-                      ":6: image 0: expected 2 rows, found 1"},
+        MalformedCase{"TooFewRows", "size 3 2\n" + kLegend + "image\nkwr\n", ":6: image 0: expected 2 rows, found 1"},
         MalformedCase{"TooManyRows", "size 3 2\n" + kLegend + "image top\nkwr\nkwr\nkwr\n",
                       ":6: image \"top\": expected 2 rows, found 3"},
         MalformedCase{"TooFewTiles", "size 4 1\ntile 2 1\n" + kLegend + "image a\nkw\n",
@@ -134,8 +133,7 @@ TEST(WriteBmp, PadsRowsToFourBytesBottomUp)
 
 TEST(WriteBmp, RefusesTransparentPixels)
 {
-    pixelart::WriteResult result =
-        pixelart::WriteBmp(Parse("size 2 1\n" + kLegend + "transparent .\nimage\nk.\n"));
+    pixelart::WriteResult result = pixelart::WriteBmp(Parse("size 2 1\n" + kLegend + "transparent .\nimage\nk.\n"));
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("transparent"), std::string::npos) << result.error;
 }
@@ -170,8 +168,7 @@ std::string StoredPngRows(const std::string& png, std::uint32_t& width, std::uin
         std::uint32_t c = 0xFFFFFFFF;
         for (char byte : data) {
             c ^= static_cast<unsigned char>(byte);
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320 ^ c >> 1 : c >> 1;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ c >> 1 : c >> 1;
         }
         return c ^ 0xFFFFFFFF;
     };
@@ -188,8 +185,7 @@ std::string StoredPngRows(const std::string& png, std::uint32_t& width, std::uin
             height = big32(at + 12);
             EXPECT_EQ(typed.substr(12), std::string("\x08") + colourType + std::string("\x00\x00\x00", 3));
         }
-        if (types.back() == "IDAT")
-            stream += typed.substr(4);
+        if (types.back() == "IDAT") stream += typed.substr(4);
         at += 12 + length;
     }
     EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
@@ -226,8 +222,7 @@ TEST(WritePng, ScalesPixelsAndChecksTheMask)
     auto colour = [&](int x, int y) { return rows.substr(y * 37 + 1 + x * 3, 3); };
     for (int y = 0; y < 4; ++y) {
         EXPECT_EQ(rows[y * 37], 0) << "filter";
-        for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(colour(x, y), std::string("\xFF\x00\x00", 3));
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(colour(x, y), std::string("\xFF\x00\x00", 3));
     }
     for (int left : {4, 8}) {
         EXPECT_NE(colour(left, 0), colour(left + 2, 0)) << "checks alternate";
@@ -277,8 +272,7 @@ TEST_P(PixelArtToolUsage, IsAUsageError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PixelArtToolUsage,
-                         testing::Values(UsageCase{"NoArguments", ""},
-                                         UsageCase{"NothingToMake", "a.txt"},
+                         testing::Values(UsageCase{"NoArguments", ""}, UsageCase{"NothingToMake", "a.txt"},
                                          UsageCase{"NoSource", "--bmp out.bmp"},
                                          UsageCase{"BitmapOfTwoSources", "--bmp out.bmp a.txt a.txt"},
                                          UsageCase{"BadScale", "--png out.png --scale 0 a.txt"},
@@ -292,7 +286,8 @@ TEST(PixelArtTool, WritesEveryOutputOfAGoodSource)
     const std::filesystem::path source = dir.Write("good.txt", "size 2 1\n" + kLegend + "transparent .\nimage\nk.\n");
     const std::filesystem::path icon = dir.Path() / "good.ico", preview = dir.Path() / "good.png";
     const std::filesystem::path cpp = dir.Path() / "good.cpp";
-    EXPECT_EQ(RunTool(dir, "--ico " + Quote(icon) + " --png " + Quote(preview) + " --scale 3 " + Quote(source)).status, 0);
+    EXPECT_EQ(RunTool(dir, "--ico " + Quote(icon) + " --png " + Quote(preview) + " --scale 3 " + Quote(source)).status,
+              0);
     EXPECT_EQ(ReadAll(icon).substr(0, 4), std::string("\0\0\1\0", 4));
     EXPECT_EQ(ReadAll(preview).substr(1, 3), "PNG");
     EXPECT_EQ(RunTool(dir, "--cpp " + Quote(cpp) + " --header x/Y.h kGood=" + Quote(icon)).status, 0);

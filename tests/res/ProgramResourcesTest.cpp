@@ -25,12 +25,9 @@ std::string Printable(const WCHAR* text)
     if (!text) return "(null)";
     std::string out;
     for (char c : CString(text).ToUtf8()) {
-        if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
+        if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else out += c;
     }
     return out;
 }
@@ -48,10 +45,8 @@ std::vector<std::string> Split(const std::string& text, char separator)
 {
     std::vector<std::string> fields(1);
     for (char c : text) {
-        if (c == separator)
-            fields.emplace_back();
-        else
-            fields.back() += c;
+        if (c == separator) fields.emplace_back();
+        else fields.back() += c;
     }
     return fields;
 }
@@ -126,12 +121,9 @@ std::vector<std::string> DumpMenu(const MenuTemplate& menu)
     for (const MenuLine& line : ReadMenu(menu)) {
         std::string text(2 * line.depth, ' ');
         const UINT flags = line.item.flags & ~MF_END;
-        if (flags & MF_POPUP)
-            text += "POPUP \"" + Printable(line.item.text) + "\"";
-        else if (flags & MF_SEPARATOR)
-            text += "SEPARATOR";
-        else
-            text += std::to_string(line.item.id) + " \"" + Printable(line.item.text) + "\"";
+        if (flags & MF_POPUP) text += "POPUP \"" + Printable(line.item.text) + "\"";
+        else if (flags & MF_SEPARATOR) text += "SEPARATOR";
+        else text += std::to_string(line.item.id) + " \"" + Printable(line.item.text) + "\"";
         if (flags & MF_GRAYED) text += " GRAYED";
         if (flags & ~(MF_POPUP | MF_SEPARATOR | MF_GRAYED)) text += " flags=" + std::to_string(flags);
         if ((flags & (MF_POPUP | MF_SEPARATOR)) && line.item.id != 0) text += " id=" + std::to_string(line.item.id);
@@ -244,10 +236,9 @@ TEST_F(ProgramResourcesTest, Accelerators_ThirteenVirtualKeyEntriesInOrder)
         dump.push_back(line);
     }
     const std::vector<std::string> expected = {
-        "Ctrl+N 57600",        "Ctrl+O 57601",       "Ctrl+S 57603",       "Ctrl+Z 57643",
-        "Ctrl+X 57635",        "Ctrl+C 57634",       "Ctrl+V 57637",       "Alt+Backspace 57643",
-        "Shift+Delete 57635",  "Ctrl+Insert 57634",  "Shift+Insert 57637", "F6 57680",
-        "Shift+F6 57681",
+        "Ctrl+N 57600",       "Ctrl+O 57601", "Ctrl+S 57603",        "Ctrl+Z 57643",       "Ctrl+X 57635",
+        "Ctrl+C 57634",       "Ctrl+V 57637", "Alt+Backspace 57643", "Shift+Delete 57635", "Ctrl+Insert 57634",
+        "Shift+Insert 57637", "F6 57680",     "Shift+F6 57681",
     };
     EXPECT_EQ(Join(dump), Join(expected));
 }
@@ -278,10 +269,7 @@ struct AlternateKeyCase {
     char ctrlLetter;  // the Ctrl letter key whose command it gives
 };
 
-void PrintTo(const AlternateKeyCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
+void PrintTo(const AlternateKeyCase& row, std::ostream* os) { *os << row.name; }
 
 class AlternateKeyTest : public ProgramResourcesTest, public ::testing::WithParamInterface<AlternateKeyCase> {};
 
@@ -320,10 +308,7 @@ struct MenuCommandCase {
     const char* shortName;  // the prompt's short name, "" when the prompt has none
 };
 
-void PrintTo(const MenuCommandCase& row, std::ostream* os)
-{
-    *os << row.name << " (" << row.id << ")";
-}
+void PrintTo(const MenuCommandCase& row, std::ostream* os) { *os << row.name << " (" << row.id << ")"; }
 
 class MenuCommandTest : public ProgramResourcesTest, public ::testing::WithParamInterface<MenuCommandCase> {};
 
@@ -362,20 +347,19 @@ TEST_P(MenuCommandTest, ShortcutMatchesAcceleratorAndLabelMatchesPrompt)
     EXPECT_EQ(ShownLabel(text).rfind(shortName, 0), 0u) << ShownLabel(text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ProgramResources, MenuCommandTest,
-    ::testing::Values(MenuCommandCase{"New", ID_FILE_NEW, "Ctrl+N", "New"},
-                      MenuCommandCase{"Open", ID_FILE_OPEN, "Ctrl+O", "Open"},
-                      MenuCommandCase{"Save", ID_FILE_SAVE, "Ctrl+S", "Save"},
-                      MenuCommandCase{"SaveAs", ID_FILE_SAVE_AS, "", "Save As"},
-                      MenuCommandCase{"RecentFile", ID_FILE_MRU_FILE1, "", ""},
-                      MenuCommandCase{"Exit", ID_APP_EXIT, "", "Exit"},
-                      MenuCommandCase{"Undo", ID_EDIT_UNDO, "Ctrl+Z", "Undo"},
-                      MenuCommandCase{"Cut", ID_EDIT_CUT, "Ctrl+X", "Cut"},
-                      MenuCommandCase{"Copy", ID_EDIT_COPY, "Ctrl+C", "Copy"},
-                      MenuCommandCase{"Paste", ID_EDIT_PASTE, "Ctrl+V", "Paste"},
-                      MenuCommandCase{"About", ID_APP_ABOUT, "", "About"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ProgramResources, MenuCommandTest,
+                         ::testing::Values(MenuCommandCase{"New", ID_FILE_NEW, "Ctrl+N", "New"},
+                                           MenuCommandCase{"Open", ID_FILE_OPEN, "Ctrl+O", "Open"},
+                                           MenuCommandCase{"Save", ID_FILE_SAVE, "Ctrl+S", "Save"},
+                                           MenuCommandCase{"SaveAs", ID_FILE_SAVE_AS, "", "Save As"},
+                                           MenuCommandCase{"RecentFile", ID_FILE_MRU_FILE1, "", ""},
+                                           MenuCommandCase{"Exit", ID_APP_EXIT, "", "Exit"},
+                                           MenuCommandCase{"Undo", ID_EDIT_UNDO, "Ctrl+Z", "Undo"},
+                                           MenuCommandCase{"Cut", ID_EDIT_CUT, "Ctrl+X", "Cut"},
+                                           MenuCommandCase{"Copy", ID_EDIT_COPY, "Ctrl+C", "Copy"},
+                                           MenuCommandCase{"Paste", ID_EDIT_PASTE, "Ctrl+V", "Paste"},
+                                           MenuCommandCase{"About", ID_APP_ABOUT, "", "About"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- String table ---------------------------------------------------------------------------
 
@@ -455,10 +439,7 @@ struct PromptCase {
     const char* shortName;    // shown as the tooltip
 };
 
-void PrintTo(const PromptCase& row, std::ostream* os)
-{
-    *os << row.name << " (" << row.id << ")";
-}
+void PrintTo(const PromptCase& row, std::ostream* os) { *os << row.name << " (" << row.id << ")"; }
 
 class PromptTest : public ProgramResourcesTest, public ::testing::WithParamInterface<PromptCase> {};
 
@@ -503,7 +484,8 @@ std::vector<WORD> ToolbarWords()
     if (!entry) return {};
     const auto* bytes = static_cast<const unsigned char*>(entry->data);
     std::vector<WORD> words;
-    for (std::size_t i = 0; i + 1 < entry->size; i += 2) words.push_back(static_cast<WORD>(bytes[i] | bytes[i + 1] << 8));
+    for (std::size_t i = 0; i + 1 < entry->size; i += 2)
+        words.push_back(static_cast<WORD>(bytes[i] | bytes[i + 1] << 8));
     return words;
 }
 
@@ -552,7 +534,7 @@ TEST_F(ProgramResourcesTest, Toolbar_OneBitmapImagePerButton)
     };
     const std::vector<WORD> commands = ToolbarCommands();
     const auto buttons = std::count_if(commands.begin(), commands.end(), [](WORD id) { return id != 0; });
-    EXPECT_EQ(int32At(18), buttons * words[1]);          // width: the buttons side by side
+    EXPECT_EQ(int32At(18), buttons * words[1]);           // width: the buttons side by side
     EXPECT_EQ(std::abs(int32At(22)), int32_t{words[2]});  // height, whichever way the rows run
 }
 
@@ -622,8 +604,8 @@ TEST_F(ProgramResourcesTest, Dialog_AboutBoxTemplate)
 {
     const DialogTemplate* dialog = AfxLoadDialogTemplate(IDD_ABOUTBOX);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->style, 0x80C800C0u);     // popup, caption, system menu, modal frame, set font
-    EXPECT_EQ(dialog->exStyle, 0x80000000u);   // OK button in the caption
+    EXPECT_EQ(dialog->style, 0x80C800C0u);    // popup, caption, system menu, modal frame, set font
+    EXPECT_EQ(dialog->exStyle, 0x80000000u);  // OK button in the caption
     EXPECT_EQ(dialog->x, 0);
     EXPECT_EQ(dialog->y, 0);
     EXPECT_EQ(dialog->cx, 125);
@@ -658,8 +640,7 @@ TEST_F(ProgramResourcesTest, Version_FixedFields)
     const VersionTemplate* version = AfxLoadVersionTemplate(VS_VERSION_INFO);
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(std::vector<WORD>(version->fileVersion, version->fileVersion + 4), (std::vector<WORD>{1, 0, 0, 1}));
-    EXPECT_EQ(std::vector<WORD>(version->productVersion, version->productVersion + 4),
-              (std::vector<WORD>{1, 0, 0, 1}));
+    EXPECT_EQ(std::vector<WORD>(version->productVersion, version->productVersion + 4), (std::vector<WORD>{1, 0, 0, 1}));
     EXPECT_EQ(version->fileFlagsMask, 0x3Fu);
     EXPECT_EQ(version->fileFlags, 0u);
     EXPECT_EQ(version->fileOs, 4u);
@@ -731,8 +712,8 @@ TEST_F(ProgramResourcesTest, Registration_ImagesAreTheGeneratedFiles)
 TEST_F(ProgramResourcesTest, Registration_EveryResourceInEnglishUnitedStatesOnly)
 {
     const std::pair<WORD, UINT> resources[] = {
-        {RT_MENU, 128},    {RT_ACCELERATOR, 128}, {RT_STRING, 128}, {RT_DIALOG, 100},  {RT_TOOLBAR, 128},
-        {RT_VERSION, 1},   {RT_BITMAP, 128},      {RT_BITMAP, 130}, {RT_GROUP_ICON, 128},
+        {RT_MENU, 128},  {RT_ACCELERATOR, 128}, {RT_STRING, 128}, {RT_DIALOG, 100},     {RT_TOOLBAR, 128},
+        {RT_VERSION, 1}, {RT_BITMAP, 128},      {RT_BITMAP, 130}, {RT_GROUP_ICON, 128},
     };
     for (const auto& [type, id] : resources) {
         const ResourceEntry* entry = AfxFindResource(type, id, 0);

@@ -34,8 +34,7 @@ std::set<int> TileColours(const DibView& dib, int tile, int inset = 0)
 {
     std::set<int> colours;
     for (int y = inset; y < 16 - inset; ++y) {
-        for (int x = inset; x < 16 - inset; ++x)
-            colours.insert(dib.Pixel(tile * 16 + x, y));
+        for (int x = inset; x < 16 - inset; ++x) colours.insert(dib.Pixel(tile * 16 + x, y));
     }
     return colours;
 }
@@ -102,15 +101,13 @@ class Bitmap128Tool : public testing::TestWithParam<ToolCase> {};
 TEST_P(Bitmap128Tool, IsDrawnInItsColours)
 {
     const std::set<int> colours = TileColours(BitmapDib(Bitmap128()), GetParam().tile);
-    for (int colour : GetParam().mustHave)
-        EXPECT_TRUE(colours.contains(colour)) << "colour " << colour;
+    for (int colour : GetParam().mustHave) EXPECT_TRUE(colours.contains(colour)) << "colour " << colour;
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, Bitmap128Tool,
                          testing::Values(ToolCase{"New", 0, {kBlack, kWhite}},
                                          ToolCase{"Open", 1, {kBlack, kYellow, kOlive}},
-                                         ToolCase{"Save", 2, {kBlack, kTeal, kWhite}},
-                                         ToolCase{"Cut", 3, {kDarkBlue}},
+                                         ToolCase{"Save", 2, {kBlack, kTeal, kWhite}}, ToolCase{"Cut", 3, {kDarkBlue}},
                                          ToolCase{"Copy", 4, {kBlack, kDarkBlue, kWhite}},
                                          ToolCase{"Paste", 5, {kBlack, kDarkBlue, kWhite}},
                                          ToolCase{"About", 6, {kYellow}}),
@@ -133,10 +130,8 @@ TEST_P(Bitmap130Node, HasAWhiteMargin)
     const DibView dib = BitmapDib(Bitmap130());
     const int left = GetParam().tile * 16;
     for (int i = 0; i < 16; ++i) {
-        for (int y : {0, 1, 14, 15})
-            EXPECT_EQ(dib.Pixel(left + i, y), kWhite) << "x " << i << " y " << y;
-        for (int x : {0, 15})
-            EXPECT_EQ(dib.Pixel(left + x, i), kWhite) << "x " << x << " y " << i;
+        for (int y : {0, 1, 14, 15}) EXPECT_EQ(dib.Pixel(left + i, y), kWhite) << "x " << i << " y " << y;
+        for (int x : {0, 15}) EXPECT_EQ(dib.Pixel(left + x, i), kWhite) << "x " << x << " y " << i;
     }
 }
 
@@ -162,8 +157,7 @@ TEST_P(Bitmap130Node, HoldsOnlyItsGroundAndSignInside)
     const DibView dib = BitmapDib(Bitmap130());
     std::set<int> inside;
     for (int y = 3; y <= 12; ++y) {
-        for (int x = 2; x <= 13; ++x)
-            inside.insert(dib.Pixel(GetParam().tile * 16 + x, y));
+        for (int x = 2; x <= 13; ++x) inside.insert(dib.Pixel(GetParam().tile * 16 + x, y));
     }
     EXPECT_EQ(inside, (std::set<int>{GetParam().fill, GetParam().ink}));
 }
@@ -229,8 +223,7 @@ TEST(Icon128, MasksTheCornersAndShowsTheMiddle)
         std::set<int> colours;
         for (int y = 0; y < dib.Height(); ++y) {
             for (int x = 0; x < dib.Width(); ++x) {
-                if (!dib.Transparent(x, y))
-                    colours.insert(dib.Pixel(x, y));
+                if (!dib.Transparent(x, y)) colours.insert(dib.Pixel(x, y));
             }
         }
         EXPECT_GE(colours.size(), 4u) << "a drawing, not a flat patch";

@@ -65,8 +65,7 @@ TEST_F(FileStreamTest, ReadsFrontToBackThenReportsTheEnd)
 {
     CFileStream* stream = OpenStream(m_folder.Write("ten.xml", kTenBytes));
     std::string content;
-    EXPECT_EQ(ReadToTheEnd(stream, 4, content),
-              (std::vector<ReadStep>{{S_OK, 4}, {S_OK, 4}, {S_OK, 2}, {S_FALSE, 0}}));
+    EXPECT_EQ(ReadToTheEnd(stream, 4, content), (std::vector<ReadStep>{{S_OK, 4}, {S_OK, 4}, {S_OK, 2}, {S_FALSE, 0}}));
     EXPECT_EQ(content, kTenBytes);
     // The end stays the end.
     ULONG count = 7;
@@ -101,7 +100,9 @@ TEST_P(FileStreamChunkTest, HandsOutTheWholeFileWhateverTheChunk)
 }
 
 INSTANTIATE_TEST_SUITE_P(FileStream, FileStreamChunkTest, testing::ValuesIn(kChunkSweep),
-                         [](const testing::TestParamInfo<ULONG>& info) { return "Chunk" + std::to_string(info.param); });
+                         [](const testing::TestParamInfo<ULONG>& info) {
+                             return "Chunk" + std::to_string(info.param);
+                         });
 
 TEST_F(FileStreamTest, ReadWithoutACountStillReads)
 {

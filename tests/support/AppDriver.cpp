@@ -28,7 +28,8 @@ AppDriver::AppDriver()
 
 AppDriver::~AppDriver() = default;
 
-int AppDriver::Run(const std::vector<std::filesystem::path>& files, const std::function<void(CMainFrame&)>& whileRunning)
+int AppDriver::Run(const std::vector<std::filesystem::path>& files,
+                   const std::function<void(CMainFrame&)>& whileRunning)
 {
     CTarnquillApp app;
     std::vector<CString> arguments{CString(u"tarnquill")};

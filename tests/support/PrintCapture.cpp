@@ -50,7 +50,8 @@ CountedPrint PrintCounting(const std::filesystem::path& path, int depth)
         auto& counted = *static_cast<CountedPrint*>(cookie);
         counted.bytes += size;
         for (std::size_t i = 0; i < size; ++i) counted.lines += data[i] == '\n';
-        if (counted.head.size() < kHeadBytes) counted.head.append(data, std::min(size, kHeadBytes - counted.head.size()));
+        if (counted.head.size() < kHeadBytes)
+            counted.head.append(data, std::min(size, kHeadBytes - counted.head.size()));
         return static_cast<ssize_t>(size);
     };
     std::FILE* out = fopencookie(&result, "w", functions);

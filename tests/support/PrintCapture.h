@@ -16,9 +16,9 @@ PrintResult PrintFile(const std::filesystem::path& path, int depth = -1);
 
 struct CountedPrint {
     int status = -1;
-    std::size_t bytes = 0;   // of standard output
+    std::size_t bytes = 0;  // of standard output
     std::size_t lines = 0;
-    std::string head;        // the first kHeadBytes of standard output
+    std::string head;  // the first kHeadBytes of standard output
     std::string err;
 };
 inline constexpr std::size_t kHeadBytes = 4096;

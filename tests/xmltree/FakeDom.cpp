@@ -62,7 +62,8 @@ public:
     }
     HRESULT get_item(LONG index, IXMLDOMNode** item) override
     {
-        if (index < 0 || static_cast<std::size_t>(index) >= m_owner->m_attributes.size()) return GiveNode<FakeNode>(nullptr, item);
+        if (index < 0 || static_cast<std::size_t>(index) >= m_owner->m_attributes.size())
+            return GiveNode<FakeNode>(nullptr, item);
         return GiveNode(m_owner->m_attributes[static_cast<std::size_t>(index)], item);
     }
 
@@ -198,7 +199,6 @@ public:
         return S_OK;
     }
     HRESULT get_reason(BSTR* reason) override { return GiveText(CurrentFakeScript().errorReason, reason); }
-
 };
 
 class FakeDocument final : public IXMLDOMDocument, public IObjectSafety {
@@ -206,7 +206,8 @@ public:
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
         FakeDocumentScript& script = CurrentFakeScript();
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IXMLDOMNode) || IsEqualGUID(iid, IID_IXMLDOMDocument)) {
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IXMLDOMNode) ||
+            IsEqualGUID(iid, IID_IXMLDOMDocument)) {
             *object = static_cast<IXMLDOMDocument*>(this);
         } else if (IsEqualGUID(iid, IID_IObjectSafety) && script.offersObjectSafety) {
             *object = static_cast<IObjectSafety*>(this);
@@ -277,8 +278,9 @@ public:
         script.calls.push_back("load");
         script.sourceType = source.vt;
         ComPtr<IStream> stream;
-        script.sourceWasStream = source.vt == VT_UNKNOWN && source.punkVal &&
-                                 SUCCEEDED(source.punkVal->QueryInterface(IID_IStream, stream.ReleaseAndGetVoidAddress()));
+        script.sourceWasStream =
+            source.vt == VT_UNKNOWN && source.punkVal &&
+            SUCCEEDED(source.punkVal->QueryInterface(IID_IStream, stream.ReleaseAndGetVoidAddress()));
         if (FAILED(script.loadResult)) return script.loadResult;
         *isSuccessful = script.loadSuccess;
         return S_OK;

@@ -50,10 +50,10 @@ private:
     std::u16string m_kind;
     std::u16string m_name;
     std::u16string m_text;
-    FakeNode* m_parent = nullptr;  // not owning
-    std::vector<FakeNode*> m_children;  // owned: one reference each
+    FakeNode* m_parent = nullptr;         // not owning
+    std::vector<FakeNode*> m_children;    // owned: one reference each
     std::vector<FakeNode*> m_attributes;  // owned
-    std::size_t m_index = 0;  // position among the parent's children
+    std::size_t m_index = 0;              // position among the parent's children
 
     friend class FakeAttributeMap;
 };

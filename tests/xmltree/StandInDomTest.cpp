@@ -73,7 +73,8 @@ TEST_P(StandInDomSilentFailure, EndsTheLoadWithAnEmptyTreeAndNoMessage)
 INSTANTIATE_TEST_SUITE_P(
     Cases, StandInDomSilentFailure,
     testing::Values(SilentFailure{"loadFails", [](FakeDocumentScript& script) { script.loadResult = E_FAIL; }},
-                    SilentFailure{"loadOutOfMemory", [](FakeDocumentScript& script) { script.loadResult = E_OUTOFMEMORY; }}),
+                    SilentFailure{"loadOutOfMemory",
+                                  [](FakeDocumentScript& script) { script.loadResult = E_OUTOFMEMORY; }}),
     [](const testing::TestParamInfo<SilentFailure>& info) { return info.param.name; });
 
 TEST_F(StandInDom, NoDocumentOrNoComEndsTheLoadSilently)
@@ -191,43 +192,43 @@ TEST_P(StandInDomShortage, KeepsWhatWasMadeAndSaysTheTreeIsIncomplete)
     ASSERT_EQ(m_userInterface.MessageBoxes().size(), 1u);
     const MessageBoxRecord& box = m_userInterface.MessageBoxes()[0];
     EXPECT_EQ(box.text.ToUtf8(), std::string("The tree is incomplete: there was not enough memory to show every item "
-                                             "below \u201C") + GetParam().filled + "\u201D.");
+                                             "below \u201C") +
+                                     GetParam().filled + "\u201D.");
     EXPECT_EQ(box.caption, u"Error Loading XML");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StandInDomShortage,
-    testing::Values(
-        Shortage{"nextSibling",
-                 [](FakeNode& root) -> const char16_t* {
-                     root.Append(FakeNode::Make(u"element", u"first"))->nextSiblingResult = E_OUTOFMEMORY;
-                     root.Append(FakeNode::Make(u"element", u"lost"));
-                     return nullptr;
-                 },
-                 "1 first\n", "root"},
-        Shortage{"attributes",
-                 [](FakeNode& root) -> const char16_t* {
-                     FakeNode* element = root.Append(FakeNode::Make(u"element", u"e"));
-                     element->AppendAttribute(FakeNode::Make(u"attribute", u"lost"));
-                     element->attributesResult = E_OUTOFMEMORY;
-                     root.Append(FakeNode::Make(u"element", u"after"));
-                     return nullptr;
-                 },
-                 "1 e\n1 after\n", "root"},
-        Shortage{"text",
-                 [](FakeNode& root) -> const char16_t* {
-                     root.Append(FakeNode::Make(u"text", u"#text", u"lost"))->textResult = E_OUTOFMEMORY;
-                     return nullptr;
-                 },
-                 "2 \n", "root"},
-        Shortage{"firstChildOnExpansion",
-                 [](FakeNode& root) -> const char16_t* {
-                     FakeNode* parent = root.Append(FakeNode::Make(u"element", u"parent"));
-                     parent->Append(FakeNode::Make(u"text", u"#text", u"lost"));
-                     parent->firstChildResult = E_OUTOFMEMORY;
-                     return u"parent";
-                 },
-                 "", "parent"}),
+    testing::Values(Shortage{"nextSibling",
+                             [](FakeNode& root) -> const char16_t* {
+                                 root.Append(FakeNode::Make(u"element", u"first"))->nextSiblingResult = E_OUTOFMEMORY;
+                                 root.Append(FakeNode::Make(u"element", u"lost"));
+                                 return nullptr;
+                             },
+                             "1 first\n", "root"},
+                    Shortage{"attributes",
+                             [](FakeNode& root) -> const char16_t* {
+                                 FakeNode* element = root.Append(FakeNode::Make(u"element", u"e"));
+                                 element->AppendAttribute(FakeNode::Make(u"attribute", u"lost"));
+                                 element->attributesResult = E_OUTOFMEMORY;
+                                 root.Append(FakeNode::Make(u"element", u"after"));
+                                 return nullptr;
+                             },
+                             "1 e\n1 after\n", "root"},
+                    Shortage{"text",
+                             [](FakeNode& root) -> const char16_t* {
+                                 root.Append(FakeNode::Make(u"text", u"#text", u"lost"))->textResult = E_OUTOFMEMORY;
+                                 return nullptr;
+                             },
+                             "2 \n", "root"},
+                    Shortage{"firstChildOnExpansion",
+                             [](FakeNode& root) -> const char16_t* {
+                                 FakeNode* parent = root.Append(FakeNode::Make(u"element", u"parent"));
+                                 parent->Append(FakeNode::Make(u"text", u"#text", u"lost"));
+                                 parent->firstChildResult = E_OUTOFMEMORY;
+                                 return u"parent";
+                             },
+                             "", "parent"}),
     [](const testing::TestParamInfo<Shortage>& info) { return info.param.name; });
 
 TEST_F(StandInDom, AFilledItemIsNeverAskedForChildrenAgain)

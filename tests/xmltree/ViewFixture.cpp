@@ -33,10 +33,7 @@ void ViewFixture::SetUp()
 
 void ViewFixture::TearDown() { m_host.DestroyWindow(); }
 
-BOOL ViewFixture::LoadText(std::string_view xml, std::string_view name)
-{
-    return LoadPath(m_folder.Write(name, xml));
-}
+BOOL ViewFixture::LoadText(std::string_view xml, std::string_view name) { return LoadPath(m_folder.Write(name, xml)); }
 
 BOOL ViewFixture::LoadPath(const std::filesystem::path& path) { return m_view->LoadXmlFile(CString(WidePath(path))); }
 

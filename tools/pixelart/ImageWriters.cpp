@@ -24,8 +24,7 @@ void Put32(std::string& out, std::uint32_t value)
 
 void Put32BigEndian(std::string& out, std::uint32_t value)
 {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<char>(value >> shift & 0xFF));
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift & 0xFF));
 }
 
 std::uint32_t RowBytes(int width, int bitsPerPixel)
@@ -38,14 +37,14 @@ void PutInfoHeader(std::string& out, int width, int height, std::uint32_t imageB
     Put32(out, 40);
     Put32(out, static_cast<std::uint32_t>(width));
     Put32(out, static_cast<std::uint32_t>(height));
-    Put16(out, 1);             // planes
-    Put16(out, 4);             // bits per pixel
-    Put32(out, 0);             // BI_RGB
+    Put16(out, 1);  // planes
+    Put16(out, 4);  // bits per pixel
+    Put32(out, 0);  // BI_RGB
     Put32(out, imageBytes);
-    Put32(out, 0);             // pixels per metre, x and y: unknown
+    Put32(out, 0);  // pixels per metre, x and y: unknown
     Put32(out, 0);
-    Put32(out, 16);            // colours used
-    Put32(out, 0);             // all of them important
+    Put32(out, 16);  // colours used
+    Put32(out, 0);   // all of them important
 }
 
 void PutPalette(std::string& out)
@@ -80,8 +79,7 @@ void PutMaskRows(std::string& out, const PixelImage& image)
     for (int y = image.height - 1; y >= 0; --y) {
         std::string row(rowBytes, '\0');
         for (int x = 0; x < image.width; ++x) {
-            if (image.At(x, y) == kTransparent)
-                row[x / 8] = static_cast<char>(row[x / 8] | 0x80 >> x % 8);
+            if (image.At(x, y) == kTransparent) row[x / 8] = static_cast<char>(row[x / 8] | 0x80 >> x % 8);
         }
         out += row;
     }
@@ -93,15 +91,13 @@ std::uint32_t Crc32(std::string_view bytes)
         std::array<std::uint32_t, 256> entries{};
         for (std::uint32_t n = 0; n < 256; ++n) {
             std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ c >> 1 : c >> 1;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ c >> 1 : c >> 1;
             entries[n] = c;
         }
         return entries;
     }();
     std::uint32_t crc = 0xFFFFFFFFu;
-    for (char byte : bytes)
-        crc = table[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ crc >> 8;
+    for (char byte : bytes) crc = table[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ crc >> 8;
     return crc ^ 0xFFFFFFFFu;
 }
 
@@ -170,8 +166,7 @@ WriteResult WriteBmp(const PixelImage& image)
 
 WriteResult WriteIco(const std::vector<PixelImage>& images)
 {
-    if (images.empty())
-        return {false, {}, "an icon needs at least one image"};
+    if (images.empty()) return {false, {}, "an icon needs at least one image"};
     std::vector<std::string> bodies;
     for (const PixelImage& image : images) {
         if (image.width > 256 || image.height > 256)
@@ -187,31 +182,28 @@ WriteResult WriteIco(const std::vector<PixelImage>& images)
     }
     std::string out;
     Put16(out, 0);
-    Put16(out, 1);             // icon
+    Put16(out, 1);  // icon
     Put16(out, static_cast<std::uint32_t>(images.size()));
     std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {
-        out.push_back(static_cast<char>(images[i].width & 0xFF));   // 256 is written as 0
+        out.push_back(static_cast<char>(images[i].width & 0xFF));  // 256 is written as 0
         out.push_back(static_cast<char>(images[i].height & 0xFF));
-        out.push_back(16);     // colours
+        out.push_back(16);  // colours
         out.push_back(0);
-        Put16(out, 1);         // planes
-        Put16(out, 4);         // bits per pixel
+        Put16(out, 1);  // planes
+        Put16(out, 4);  // bits per pixel
         Put32(out, static_cast<std::uint32_t>(bodies[i].size()));
         Put32(out, offset);
         offset += static_cast<std::uint32_t>(bodies[i].size());
     }
-    for (const std::string& body : bodies)
-        out += body;
+    for (const std::string& body : bodies) out += body;
     return {true, std::move(out), {}};
 }
 
 WriteResult WritePng(const std::vector<PixelImage>& images, int scale)
 {
-    if (images.empty())
-        return {false, {}, "a preview needs at least one image"};
-    if (scale < 1 || scale > 64)
-        return {false, {}, "the scale is a whole number from 1 to 64"};
+    if (images.empty()) return {false, {}, "a preview needs at least one image"};
+    if (scale < 1 || scale > 64) return {false, {}, "the scale is a whole number from 1 to 64"};
     int width = 0, height = 0;
     for (const PixelImage& image : images) {
         width += (width > 0 ? kPreviewGap : 0) + image.width;
@@ -225,7 +217,7 @@ WriteResult WritePng(const std::vector<PixelImage>& images, int scale)
     std::string raw;
     raw.reserve((outWidth * 3 + 1) * outHeight);
     for (std::uint32_t py = 0; py < outHeight; ++py) {
-        raw.push_back(0);      // filter: none
+        raw.push_back(0);  // filter: none
         for (std::uint32_t px = 0; px < outWidth; ++px) {
             const int x = static_cast<int>(px) / scale, y = static_cast<int>(py) / scale;
             int value = kTransparent;
@@ -234,8 +226,7 @@ WriteResult WritePng(const std::vector<PixelImage>& images, int scale)
                 if (x >= left && x < left + image.width) {
                     if (y < image.height) {
                         value = image.At(x - left, y);
-                        if (value == image.maskIndex)
-                            value = kTransparent;
+                        if (value == image.maskIndex) value = kTransparent;
                     }
                     break;
                 }
@@ -254,7 +245,7 @@ WriteResult WritePng(const std::vector<PixelImage>& images, int scale)
     std::string header;
     Put32BigEndian(header, outWidth);
     Put32BigEndian(header, outHeight);
-    header += std::string("\x08\x02\x00\x00\x00", 5);   // 8 bits, RGB, deflate, no filter, no interlace
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
     PutChunk(out, "IHDR", header);
     PutChunk(out, "IDAT", StoredZlib(raw));
     PutChunk(out, "IEND", {});
@@ -263,12 +254,11 @@ WriteResult WritePng(const std::vector<PixelImage>& images, int scale)
 
 WriteResult WriteIconPng(const PixelImage& image)
 {
-    if (image.width < 1 || image.height < 1)
-        return {false, {}, "an icon needs a picture"};
+    if (image.width < 1 || image.height < 1) return {false, {}, "an icon needs a picture"};
     std::string raw;
     raw.reserve((static_cast<std::size_t>(image.width) * 4 + 1) * image.height);
     for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0);      // filter: none
+        raw.push_back(0);  // filter: none
         for (int x = 0; x < image.width; ++x) {
             const int value = image.At(x, y);
             const std::uint32_t colour = value == kTransparent ? 0 : kPalette[value];
@@ -282,19 +272,17 @@ WriteResult WriteIconPng(const PixelImage& image)
     std::string header;
     Put32BigEndian(header, static_cast<std::uint32_t>(image.width));
     Put32BigEndian(header, static_cast<std::uint32_t>(image.height));
-    header += std::string("\x08\x06\x00\x00\x00", 5);   // 8 bits, RGBA, deflate, no filter, no interlace
+    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
     PutChunk(out, "IHDR", header);
     PutChunk(out, "IDAT", StoredZlib(raw));
     PutChunk(out, "IEND", {});
     return {true, std::move(out), {}};
 }
 
-std::string WriteCppArray(const std::vector<std::pair<std::string, std::string>>& namedBytes,
-                          const std::string& header)
+std::string WriteCppArray(const std::vector<std::pair<std::string, std::string>>& namedBytes, const std::string& header)
 {
     std::string out = "// Made by tq_pixelart at build time; edit the pixel-art sources instead.\n";
-    if (!header.empty())
-        out += "#include \"" + header + "\"\n";
+    if (!header.empty()) out += "#include \"" + header + "\"\n";
     out += "\n#include <cstddef>\n";
     for (const auto& [name, bytes] : namedBytes) {
         out += "\nconst unsigned char " + name + "[] = {";

@@ -9,8 +9,7 @@ namespace pixelart {
 bool PixelImage::HasTransparent() const
 {
     for (int value : pixels) {
-        if (value == kTransparent)
-            return true;
+        if (value == kTransparent) return true;
     }
     return false;
 }
@@ -26,8 +25,7 @@ struct Line {
 
 std::string_view TrimRight(std::string_view text)
 {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
     return text;
 }
 
@@ -36,16 +34,12 @@ std::vector<std::string_view> Words(std::string_view text)
     std::vector<std::string_view> words;
     std::size_t at = 0;
     while (at < text.size()) {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
-            ++at;
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
         std::size_t end = at;
-        while (end < text.size() && text[end] != ' ' && text[end] != '\t')
-            ++end;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
         // After a keyword and its first value, a word starting with '#' starts a comment.
-        if (end > at && text[at] == '#' && words.size() >= 2)
-            break;
-        if (end > at)
-            words.push_back(text.substr(at, end - at));
+        if (end > at && text[at] == '#' && words.size() >= 2) break;
+        if (end > at) words.push_back(text.substr(at, end - at));
         at = end;
     }
     return words;
@@ -55,22 +49,18 @@ std::optional<int> ParseInt(std::string_view word)
 {
     int value = 0;
     auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (error != std::errc() || end != word.data() + word.size())
-        return std::nullopt;
+    if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
     return value;
 }
 
 std::optional<int> PaletteIndex(std::string_view hex)
 {
-    if (hex.size() != 6)
-        return std::nullopt;
+    if (hex.size() != 6) return std::nullopt;
     unsigned value = 0;
     auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
-    if (error != std::errc() || end != hex.data() + hex.size())
-        return std::nullopt;
+    if (error != std::errc() || end != hex.data() + hex.size()) return std::nullopt;
     for (std::size_t i = 0; i < kPalette.size(); ++i) {
-        if (kPalette[i] == value)
-            return static_cast<int>(i);
+        if (kPalette[i] == value) return static_cast<int>(i);
     }
     return std::nullopt;
 }
@@ -118,8 +108,7 @@ bool Parser::Directive(const Line& line)
     };
     if (keyword == "size" || keyword == "tile") {
         const char* form = keyword == "size" ? "size WIDTH HEIGHT" : "tile WIDTH HEIGHT";
-        if (!wantWords(3, form))
-            return false;
+        if (!wantWords(3, form)) return false;
         std::optional<int> width = ParseInt(words[1]), height = ParseInt(words[2]);
         if (!width || !height || *width < 1 || *height < 1 || *width > kMaxSide || *height > kMaxSide)
             return Fail(line.number, std::string(keyword) + " must be two whole numbers from 1 to 256");
@@ -135,9 +124,9 @@ bool Parser::Directive(const Line& line)
     }
     if (keyword == "colour" || keyword == "transparent" || keyword == "mask") {
         const bool isColour = keyword == "colour";
-        if (!wantWords(isColour ? 3 : 2, isColour ? "colour CHARACTER RRGGBB"
-                                                 : keyword == "mask" ? "mask CHARACTER"
-                                                                     : "transparent CHARACTER"))
+        if (!wantWords(isColour ? 3 : 2, isColour            ? "colour CHARACTER RRGGBB"
+                                         : keyword == "mask" ? "mask CHARACTER"
+                                                             : "transparent CHARACTER"))
             return false;
         if (!UsableCharacter(words[1]))
             return Fail(line.number, "a legend character is one visible character other than '#'");
@@ -147,28 +136,25 @@ bool Parser::Directive(const Line& line)
             m_maskLine = line.number;
             return true;
         }
-        if (m_legend[character])
-            return Fail(line.number, std::string("'") + character + "' is already in the legend");
+        if (m_legend[character]) return Fail(line.number, std::string("'") + character + "' is already in the legend");
         if (!isColour) {
             m_legend[character] = kTransparent;
             return true;
         }
         std::optional<int> index = PaletteIndex(words[2]);
         if (!index)
-            return Fail(line.number, "colour " + std::string(words[2]) +
-                                         " is not one of the 16 palette colours");
+            return Fail(line.number, "colour " + std::string(words[2]) + " is not one of the 16 palette colours");
         m_legend[character] = *index;
         return true;
     }
-    return Fail(line.number, "unknown directive \"" + std::string(keyword) +
-                                 "\" (rows of pixels come after an \"image\" line)");
+    return Fail(line.number,
+                "unknown directive \"" + std::string(keyword) + "\" (rows of pixels come after an \"image\" line)");
 }
 
 bool Parser::Tile(const Line& header, const std::vector<Line>& rows, int tileNumber)
 {
     std::string_view rest = header.text.substr(5);
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
-        rest.remove_prefix(1);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
     const std::string title(rest);
     std::string label = title.empty() ? "image " + std::to_string(tileNumber) : "image \"" + title + "\"";
     if (static_cast<int>(rows.size()) != m_tileHeight)
@@ -180,14 +166,13 @@ bool Parser::Tile(const Line& header, const std::vector<Line>& rows, int tileNum
     for (int y = 0; y < m_tileHeight; ++y) {
         const Line& row = rows[y];
         if (static_cast<int>(row.text.size()) != m_tileWidth)
-            return Fail(row.number, "row is " + std::to_string(row.text.size()) +
-                                        " pixels wide, expected " + std::to_string(m_tileWidth));
+            return Fail(row.number, "row is " + std::to_string(row.text.size()) + " pixels wide, expected " +
+                                        std::to_string(m_tileWidth));
         for (int x = 0; x < m_tileWidth; ++x) {
             const unsigned char character = static_cast<unsigned char>(row.text[x]);
             if (character >= m_legend.size() || !m_legend[character])
                 return Fail(row.number, "column " + std::to_string(x + 1) + ": character '" +
-                                            std::string(1, static_cast<char>(character)) +
-                                            "' is not in the legend");
+                                            std::string(1, static_cast<char>(character)) + "' is not in the legend");
             m_image.pixels[static_cast<std::size_t>(top + y) * m_width + left + x] = *m_legend[character];
         }
     }
@@ -200,12 +185,10 @@ ParseResult Parser::Run(std::string_view text)
     int number = 0;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
+        if (end == std::string_view::npos) end = text.size();
         ++number;
         std::string_view line = TrimRight(text.substr(start, end - start));
-        if (!line.empty() && line[0] != '#')
-            lines.push_back({number, line});
+        if (!line.empty() && line[0] != '#') lines.push_back({number, line});
         start = end + 1;
     }
 
@@ -214,8 +197,7 @@ ParseResult Parser::Run(std::string_view text)
     };
     std::size_t at = 0;
     for (; at < lines.size() && !isHeader(lines[at].text); ++at) {
-        if (!Directive(lines[at]))
-            return {false, {}, m_error};
+        if (!Directive(lines[at])) return {false, {}, m_error};
     }
 
     if (m_sizeLine == 0) {
@@ -248,14 +230,12 @@ ParseResult Parser::Run(std::string_view text)
     while (at < lines.size()) {
         const Line& header = lines[at++];
         std::vector<Line> rows;
-        for (; at < lines.size() && !isHeader(lines[at].text); ++at)
-            rows.push_back(lines[at]);
+        for (; at < lines.size() && !isHeader(lines[at].text); ++at) rows.push_back(lines[at]);
         if (tileNumber == expectedTiles) {
             Fail(header.number, "one image too many: the size holds " + std::to_string(expectedTiles));
             return {false, {}, m_error};
         }
-        if (!Tile(header, rows, tileNumber++))
-            return {false, {}, m_error};
+        if (!Tile(header, rows, tileNumber++)) return {false, {}, m_error};
     }
     if (tileNumber != expectedTiles) {
         Fail(0, "expected " + std::to_string(expectedTiles) + " images, found " + std::to_string(tileNumber));
@@ -266,9 +246,6 @@ ParseResult Parser::Run(std::string_view text)
 
 }  // namespace
 
-ParseResult ParsePixelSource(std::string_view text, const std::string& name)
-{
-    return Parser(name).Run(text);
-}
+ParseResult ParsePixelSource(std::string_view text, const std::string& name) { return Parser(name).Run(text); }
 
 }  // namespace pixelart

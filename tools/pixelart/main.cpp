@@ -33,8 +33,7 @@ int UsageError(const std::string& what)
 bool ReadFile(const std::string& path, std::string& bytes)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
+    if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
@@ -59,13 +58,11 @@ std::string BaseName(const std::string& path)
 
 int RunCpp(const std::string& outPath, const std::string& header, const std::vector<std::string>& items)
 {
-    if (items.empty())
-        return UsageError("--cpp needs at least one NAME=FILE");
+    if (items.empty()) return UsageError("--cpp needs at least one NAME=FILE");
     std::vector<std::pair<std::string, std::string>> namedBytes;
     for (const std::string& item : items) {
         const std::size_t equals = item.find('=');
-        if (equals == 0 || equals == std::string::npos)
-            return UsageError("expected NAME=FILE, not \"" + item + "\"");
+        if (equals == 0 || equals == std::string::npos) return UsageError("expected NAME=FILE, not \"" + item + "\"");
         std::string bytes;
         if (!ReadFile(item.substr(equals + 1), bytes) || bytes.empty()) {
             std::cerr << "tq_pixelart: cannot read " << item.substr(equals + 1) << "\n";
@@ -86,8 +83,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         auto value = [&](std::string& into) {
-            if (i + 1 >= argc)
-                return false;
+            if (i + 1 >= argc) return false;
             into = argv[++i];
             return true;
         };
@@ -97,14 +93,12 @@ int main(int argc, char** argv)
                                 : argument == "--ico"      ? icoPath
                                 : argument == "--png"      ? pngPath
                                 : argument == "--icon-png" ? iconPngPath
-                                : argument == "--cpp" ? cppPath
-                                                      : header;
-            if (!value(into))
-                return UsageError(argument + " needs a value");
+                                : argument == "--cpp"      ? cppPath
+                                                           : header;
+            if (!value(into)) return UsageError(argument + " needs a value");
         } else if (argument == "--scale") {
             std::string text;
-            if (!value(text))
-                return UsageError("--scale needs a value");
+            if (!value(text)) return UsageError("--scale needs a value");
             auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale);
             if (error != std::errc() || end != text.data() + text.size() || scale < 1 || scale > 64)
                 return UsageError("--scale takes a whole number from 1 to 64");
@@ -125,8 +119,7 @@ int main(int argc, char** argv)
     }
     if (bmpPath.empty() && icoPath.empty() && pngPath.empty() && iconPngPath.empty())
         return UsageError("nothing to make: give --bmp, --ico, --png, --icon-png or --cpp");
-    if (positional.empty())
-        return UsageError("no SOURCE given");
+    if (positional.empty()) return UsageError("no SOURCE given");
     if ((!bmpPath.empty() || !iconPngPath.empty()) && positional.size() != 1)
         return UsageError("--bmp and --icon-png take exactly one SOURCE");
 
@@ -146,14 +139,10 @@ int main(int argc, char** argv)
     }
 
     std::vector<std::pair<std::string, pixelart::WriteResult>> outputs;
-    if (!bmpPath.empty())
-        outputs.emplace_back(bmpPath, pixelart::WriteBmp(images[0]));
-    if (!icoPath.empty())
-        outputs.emplace_back(icoPath, pixelart::WriteIco(images));
-    if (!pngPath.empty())
-        outputs.emplace_back(pngPath, pixelart::WritePng(images, scale));
-    if (!iconPngPath.empty())
-        outputs.emplace_back(iconPngPath, pixelart::WriteIconPng(images[0]));
+    if (!bmpPath.empty()) outputs.emplace_back(bmpPath, pixelart::WriteBmp(images[0]));
+    if (!icoPath.empty()) outputs.emplace_back(icoPath, pixelart::WriteIco(images));
+    if (!pngPath.empty()) outputs.emplace_back(pngPath, pixelart::WritePng(images, scale));
+    if (!iconPngPath.empty()) outputs.emplace_back(iconPngPath, pixelart::WriteIconPng(images[0]));
     for (const auto& [path, result] : outputs) {
         if (!result.ok) {
             std::cerr << "tq_pixelart: " << result.error << "\n";
@@ -161,8 +150,7 @@ int main(int argc, char** argv)
         }
     }
     for (const auto& [path, result] : outputs) {
-        if (!WriteFile(path, result.bytes))
-            return 1;
+        if (!WriteFile(path, result.bytes)) return 1;
     }
     return 0;
 }

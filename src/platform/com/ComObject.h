@@ -16,7 +16,8 @@
 
 // The interfaces that QueryInterface answers, in the order they are tried.
 template <class... Interfaces>
-struct ComInterfaces {};
+struct ComInterfaces {
+};
 
 template <class Self, class Answered, class... Bases>
 class ComObject;

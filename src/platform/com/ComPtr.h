@@ -12,7 +12,10 @@ public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
     // Adds a reference to `pointer`.
-    explicit ComPtr(T* pointer) : m_pointer(pointer) { if (m_pointer) m_pointer->AddRef(); }
+    explicit ComPtr(T* pointer) : m_pointer(pointer)
+    {
+        if (m_pointer) m_pointer->AddRef();
+    }
     ComPtr(const ComPtr& other) : ComPtr(other.m_pointer) {}
     ComPtr(ComPtr&& other) noexcept : m_pointer(std::exchange(other.m_pointer, nullptr)) {}
     ~ComPtr() { Reset(); }

@@ -355,7 +355,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBU
         record->fd = std::move(fd);
         table.records.push_back(record.get());
         SetLastError((disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) && !created ? ERROR_ALREADY_EXISTS
-                                                                                               : ERROR_SUCCESS);
+                                                                                              : ERROR_SUCCESS);
         return record.release();
     } catch (const std::bad_alloc&) {
         return Refuse(ERROR_NOT_ENOUGH_MEMORY);
@@ -399,7 +399,8 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* 
         return FALSE;
     }
     const off_t offset =
-        overlapped ? static_cast<off_t>((static_cast<ULONGLONG>(overlapped->OffsetHigh) << 32) | overlapped->Offset) : 0;
+        overlapped ? static_cast<off_t>((static_cast<ULONGLONG>(overlapped->OffsetHigh) << 32) | overlapped->Offset)
+                   : 0;
     ssize_t count;
     do {
         count = overlapped ? ::pread(fd, buffer, toRead, offset) : ::read(fd, buffer, toRead);
@@ -409,8 +410,8 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* 
         // ever says that it would wait.
         const int error = errno;
         SetLastError(overlapped && error == ESPIPE ? ERROR_INVALID_PARAMETER
-                     : error == EAGAIN                 ? ERROR_CANT_WAIT
-                                                       : ErrnoToError(error, ERROR_READ_FAULT));
+                     : error == EAGAIN             ? ERROR_CANT_WAIT
+                                                   : ErrnoToError(error, ERROR_READ_FAULT));
         return FALSE;
     }
     if (read) *read = static_cast<DWORD>(count);
@@ -620,11 +621,12 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags)
         return FALSE;
     }
     if (targetExists) chmod(from.c_str(), target.st_mode & 07777);
-    const int result = (flags & MOVEFILE_REPLACE_EXISTING) ? rename(from.c_str(), to.c_str())
-                                                           : renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    const int result = (flags & MOVEFILE_REPLACE_EXISTING)
+                           ? rename(from.c_str(), to.c_str())
+                           : renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
     if (result != 0) {
         const int error = errno;
-        SetLastError(error == EEXIST ? ERROR_ALREADY_EXISTS
+        SetLastError(error == EEXIST  ? ERROR_ALREADY_EXISTS
                      : error == EXDEV ? ERROR_INVALID_PARAMETER
                                       : ErrnoToError(error, ERROR_WRITE_FAULT));
         return FALSE;
@@ -653,7 +655,8 @@ BOOL DeleteFileW(LPCWSTR path)
     }
     if (unlink(systemPath.c_str()) != 0) {
         const int error = errno;
-        if ((error == ENOENT || error == ENOTDIR) && !ParentFolderExists(systemPath)) SetLastError(ERROR_PATH_NOT_FOUND);
+        if ((error == ENOENT || error == ENOTDIR) && !ParentFolderExists(systemPath))
+            SetLastError(ERROR_PATH_NOT_FOUND);
         else SetLastError(ErrnoToError(error, ERROR_GEN_FAILURE));
         return FALSE;
     }

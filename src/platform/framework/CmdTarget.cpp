@@ -49,9 +49,10 @@ const MessageMapSummary& SummaryOf(const MessageMap& ownMap)
     for (const MessageMap* map = &ownMap; map && count <= kCapacity; map = map->base ? map->base() : nullptr) {
         for (const MessageMapEntry* entry = map->entries; entry->thunk && count <= kCapacity; ++entry) {
             MessageMapSummary::Pair* const end = summary.pairs + count;
-            MessageMapSummary::Pair* const known = std::find_if(summary.pairs, end, [entry](const MessageMapSummary::Pair& pair) {
-                return pair.message == entry->message && pair.code == entry->code;
-            });
+            MessageMapSummary::Pair* const known =
+                std::find_if(summary.pairs, end, [entry](const MessageMapSummary::Pair& pair) {
+                    return pair.message == entry->message && pair.code == entry->code;
+                });
             if (known != end) known->only = false;
             else if (count++ < kCapacity) *known = {entry->message, entry->code, entry, true};
         }
@@ -68,9 +69,9 @@ const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message, UINT code, UIN
     const MessageMapSummary& summary = SummaryOf(*ownMap);
     if (summary.count <= MessageMapSummary::kCapacity) {
         const MessageMapSummary::Pair* const end = summary.pairs + summary.count;
-        const MessageMapSummary::Pair* const pair = std::find_if(summary.pairs, end, [&](const MessageMapSummary::Pair& known) {
-            return known.message == message && known.code == code;
-        });
+        const MessageMapSummary::Pair* const pair = std::find_if(
+            summary.pairs, end,
+            [&](const MessageMapSummary::Pair& known) { return known.message == message && known.code == code; });
         if (pair == end) return nullptr;
         if (pair->only) return id >= pair->first->id && id <= pair->first->lastId ? pair->first : nullptr;
     }

@@ -84,9 +84,9 @@ protected:
     static const MessageMap* GetThisMessageMap();
 };
 
-#define DECLARE_MESSAGE_MAP()                        \
-protected:                                           \
-    static const MessageMap* GetThisMessageMap();    \
+#define DECLARE_MESSAGE_MAP()                     \
+protected:                                        \
+    static const MessageMap* GetThisMessageMap(); \
     const MessageMap* GetMessageMap() const override;
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
@@ -96,74 +96,77 @@ protected:                                           \
         using ThisClass = theClass;                                                   \
         using TheBaseClass = baseClass;                                               \
         static const MessageMapEntry entries[] = {
-
-#define END_MESSAGE_MAP()                                                     \
-    {0, 0, 0, 0, nullptr}};                                                   \
+#define END_MESSAGE_MAP()                                                      \
+    {                                                                          \
+        0, 0, 0, 0, nullptr                                                    \
+    }                                                                          \
+    }                                                                          \
+    ;                                                                          \
     static_assert(sizeof(ThisClass) > 0, "a map belongs to a complete class"); \
-    static const MessageMap map{&TheBaseClass::GetThisMessageMap, entries};   \
-    return &map;                                                              \
+    static const MessageMap map{&TheBaseClass::GetThisMessageMap, entries};    \
+    return &map;                                                               \
     }
 
 // A command: WM_COMMAND with a menu, accelerator or button id; void handler().
-#define ON_COMMAND(id, memberFunction)                                                         \
-    {WM_COMMAND, static_cast<UINT>(CN_COMMAND), static_cast<UINT>(id), static_cast<UINT>(id),  \
-     [](CCmdTarget& target, UINT, WPARAM, LPARAM, LRESULT*) -> BOOL {                          \
-         static_cast<ThisClass&>(target).memberFunction();                                     \
-         return TRUE;                                                                          \
+#define ON_COMMAND(id, memberFunction)                                                        \
+    {WM_COMMAND, static_cast<UINT>(CN_COMMAND), static_cast<UINT>(id), static_cast<UINT>(id), \
+     [](CCmdTarget& target, UINT, WPARAM, LPARAM, LRESULT*) -> BOOL {                         \
+         static_cast<ThisClass&>(target).memberFunction();                                    \
+         return TRUE;                                                                         \
      }},
 
 // A command's update handler: void handler(CCmdUI*), which enables or disables the command.
-#define ON_UPDATE_COMMAND_UI(id, memberFunction)                                                         \
-    {WM_COMMAND, static_cast<UINT>(CN_UPDATE_COMMAND_UI), static_cast<UINT>(id), static_cast<UINT>(id),  \
-     [](CCmdTarget& target, UINT, WPARAM, LPARAM lParam, LRESULT*) -> BOOL {                             \
-         static_cast<ThisClass&>(target).memberFunction(reinterpret_cast<CCmdUI*>(lParam));              \
-         return TRUE;                                                                                    \
+#define ON_UPDATE_COMMAND_UI(id, memberFunction)                                                        \
+    {WM_COMMAND, static_cast<UINT>(CN_UPDATE_COMMAND_UI), static_cast<UINT>(id), static_cast<UINT>(id), \
+     [](CCmdTarget& target, UINT, WPARAM, LPARAM lParam, LRESULT*) -> BOOL {                            \
+         static_cast<ThisClass&>(target).memberFunction(reinterpret_cast<CCmdUI*>(lParam));             \
+         return TRUE;                                                                                   \
      }},
 
 // A notification from a child control, handled by the parent: void handler(NMHDR*, LRESULT*).
-#define ON_NOTIFY(code, id, memberFunction)                                                          \
-    {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),               \
-     [](CCmdTarget& target, UINT, WPARAM, LPARAM lParam, LRESULT* result) -> BOOL {                  \
-         static_cast<ThisClass&>(target).memberFunction(reinterpret_cast<NMHDR*>(lParam), result);   \
-         return TRUE;                                                                                \
+#define ON_NOTIFY(code, id, memberFunction)                                                        \
+    {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),             \
+     [](CCmdTarget& target, UINT, WPARAM, LPARAM lParam, LRESULT* result) -> BOOL {                \
+         static_cast<ThisClass&>(target).memberFunction(reinterpret_cast<NMHDR*>(lParam), result); \
+         return TRUE;                                                                              \
      }},
 
 // A control's own notification, handed back by its parent: void handler(NMHDR*, LRESULT*).
-#define ON_NOTIFY_REFLECT(code, memberFunction)                                                      \
-    {WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0,                                     \
-     [](CCmdTarget& target, UINT, WPARAM, LPARAM lParam, LRESULT* result) -> BOOL {                  \
-         static_cast<ThisClass&>(target).memberFunction(reinterpret_cast<NMHDR*>(lParam), result);   \
-         return TRUE;                                                                                \
+#define ON_NOTIFY_REFLECT(code, memberFunction)                                                    \
+    {WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0,                                   \
+     [](CCmdTarget& target, UINT, WPARAM, LPARAM lParam, LRESULT* result) -> BOOL {                \
+         static_cast<ThisClass&>(target).memberFunction(reinterpret_cast<NMHDR*>(lParam), result); \
+         return TRUE;                                                                              \
      }},
 
 // WM_CREATE: int OnCreate(LPCREATESTRUCT), 0 to go on, -1 to fail the creation.
-#define ON_WM_CREATE()                                                                            \
+#define ON_WM_CREATE()                                                                                  \
     {WM_CREATE, 0, 0, 0, [](CCmdTarget& target, UINT, WPARAM, LPARAM lParam, LRESULT* result) -> BOOL { \
          *result = static_cast<ThisClass&>(target).OnCreate(reinterpret_cast<CREATESTRUCTW*>(lParam));  \
-         return TRUE;                                                                             \
+         return TRUE;                                                                                   \
      }},
 
 // A range of commands: BOOL handler(UINT id), TRUE when it handled the command.
-#define ON_COMMAND_EX_RANGE(firstId, lastId, memberFunction)                                        \
+#define ON_COMMAND_EX_RANGE(firstId, lastId, memberFunction)                                           \
     {WM_COMMAND, static_cast<UINT>(CN_COMMAND), static_cast<UINT>(firstId), static_cast<UINT>(lastId), \
-     [](CCmdTarget& target, UINT, WPARAM wParam, LPARAM, LRESULT*) -> BOOL {                         \
-         return static_cast<ThisClass&>(target).memberFunction(static_cast<UINT>(wParam));           \
+     [](CCmdTarget& target, UINT, WPARAM wParam, LPARAM, LRESULT*) -> BOOL {                           \
+         return static_cast<ThisClass&>(target).memberFunction(static_cast<UINT>(wParam));             \
      }},
 
 // WM_CLOSE: void OnClose().
-#define ON_WM_CLOSE()                                                                             \
-    {WM_CLOSE, 0, 0, 0, [](CCmdTarget& target, UINT, WPARAM, LPARAM, LRESULT* result) -> BOOL {   \
-         static_cast<ThisClass&>(target).OnClose();                                               \
-         *result = 0;                                                                             \
-         return TRUE;                                                                             \
+#define ON_WM_CLOSE()                                                                           \
+    {WM_CLOSE, 0, 0, 0, [](CCmdTarget& target, UINT, WPARAM, LPARAM, LRESULT* result) -> BOOL { \
+         static_cast<ThisClass&>(target).OnClose();                                             \
+         *result = 0;                                                                           \
+         return TRUE;                                                                           \
      }},
 
 // WM_PAINT: void OnPaint().
-#define ON_WM_PAINT()                                                                             \
-    {WM_PAINT, 0, 0, 0, [](CCmdTarget& target, UINT, WPARAM, LPARAM, LRESULT* result) -> BOOL {   \
-         static_cast<ThisClass&>(target).OnPaint();                                               \
-         *result = 0;                                                                             \
-         return TRUE;                                                                             \
+#define ON_WM_PAINT()                                                                           \
+    {WM_PAINT, 0, 0, 0, [](CCmdTarget& target, UINT, WPARAM, LPARAM, LRESULT* result) -> BOOL { \
+         static_cast<ThisClass&>(target).OnPaint();                                             \
+         *result = 0;                                                                           \
+         return TRUE;                                                                           \
      }},
 
 // Turns the wait cursor on, and off again when it goes.

@@ -14,7 +14,8 @@ HMENU AfxLoadMenu(UINT menuId)
         HMENU level = open.back();
         if (item.flags & MF_POPUP) {
             HMENU popup = CreatePopupMenu();
-            AppendMenuW(level, MF_POPUP | (item.flags & (MF_GRAYED | MF_DISABLED)), reinterpret_cast<UINT_PTR>(popup), item.text);
+            AppendMenuW(level, MF_POPUP | (item.flags & (MF_GRAYED | MF_DISABLED)), reinterpret_cast<UINT_PTR>(popup),
+                        item.text);
             if (item.flags & MF_END) open.pop_back();
             open.push_back(popup);
             continue;

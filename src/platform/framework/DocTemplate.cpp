@@ -103,7 +103,8 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const WCHAR* path, BOOL makeVisi
     bool created = false;
     if (document) {
         if (!document->SaveModified()) return nullptr;
-        if (!document->GetViews().empty()) frame = DYNAMIC_DOWNCAST(CFrameWnd, document->GetViews().front()->GetParent());
+        if (!document->GetViews().empty())
+            frame = DYNAMIC_DOWNCAST(CFrameWnd, document->GetViews().front()->GetParent());
     } else {
         document = CreateNewDocument();
         if (!document) return nullptr;

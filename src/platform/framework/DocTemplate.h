@@ -47,7 +47,8 @@ class CSingleDocTemplate : public CDocTemplate {
     DECLARE_DYNAMIC(CSingleDocTemplate)
 
 public:
-    CSingleDocTemplate(UINT resourceId, CRuntimeClass* documentClass, CRuntimeClass* frameClass, CRuntimeClass* viewClass);
+    CSingleDocTemplate(UINT resourceId, CRuntimeClass* documentClass, CRuntimeClass* frameClass,
+                       CRuntimeClass* viewClass);
     ~CSingleDocTemplate() override;
 
     CDocument* OpenDocumentFile(const WCHAR* path, BOOL makeVisible = TRUE) override;

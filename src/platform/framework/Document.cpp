@@ -23,8 +23,8 @@ constexpr UINT kErrorBox = MB_OK | MB_ICONEXCLAMATION;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
-    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
-    ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 END_MESSAGE_MAP()
 
 CString AfxFileErrorText(const WCHAR* action, const CString& path, DWORD error)
@@ -110,8 +110,7 @@ BOOL CDocument::OnOpenDocument(const CString& path)
     DWORD error = ERROR_SUCCESS;
     if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE)
         error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_BAD_DEVICE;
-    else if (type == FILE_TYPE_DISK && !CanReadWithoutWaiting(file))
-        error = GetLastError();
+    else if (type == FILE_TYPE_DISK && !CanReadWithoutWaiting(file)) error = GetLastError();
     if (error != ERROR_SUCCESS) {
         CloseHandle(file);
         AfxMessageBox(AfxFileErrorText(u"open", path, error), kErrorBox);
@@ -172,7 +171,8 @@ BOOL CDocument::OnSaveDocument(const CString& path)
     // to a temporary file beside it, and only once that is complete and on the disk does it take
     // the target's name. Any failure leaves the target as it was.
     const CString target = SaveTarget(path);
-    HANDLE held = CreateFileW(target.GetString(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held = CreateFileW(target.GetString(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
     if (held == INVALID_HANDLE_VALUE) {
         AfxMessageBox(AfxFileErrorText(u"save", path, GetLastError()), kErrorBox);
         return FALSE;
@@ -192,8 +192,8 @@ BOOL CDocument::OnSaveDocument(const CString& path)
             }
             if (error == ERROR_SUCCESS && !FlushFileBuffers(file)) error = GetLastError();
             if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
-            if (error == ERROR_SUCCESS &&
-                !MoveFileExW(temporary.GetString(), target.GetString(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            if (error == ERROR_SUCCESS && !MoveFileExW(temporary.GetString(), target.GetString(),
+                                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
                 error = GetLastError();
             if (error != ERROR_SUCCESS) DeleteFileW(temporary.GetString());
         }

@@ -9,8 +9,8 @@
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_CLOSE()
+ON_WM_CREATE()
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -115,7 +115,8 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle)
 {
     CString title = FrameTitle(m_nIDHelp);
     CDocument* document = GetActiveDocument();
-    if (addToTitle && document && !document->GetTitle().IsEmpty()) title = document->GetTitle() + CString(u" - ") + title;
+    if (addToTitle && document && !document->GetTitle().IsEmpty())
+        title = document->GetTitle() + CString(u" - ") + title;
     SetWindowText(title);
     AfxNotifyFrameChanged(m_hWnd);
 }

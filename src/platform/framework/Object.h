@@ -37,25 +37,26 @@ protected:
 
 #define RUNTIME_CLASS(className) (&className::class##className)
 
-#define DECLARE_DYNAMIC(className)                   \
-public:                                              \
-    static CRuntimeClass class##className;           \
+#define DECLARE_DYNAMIC(className)         \
+public:                                    \
+    static CRuntimeClass class##className; \
     CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(className) \
     DECLARE_DYNAMIC(className)       \
     static CObject* CreateObject();
 
-#define IMPLEMENT_RUNTIMECLASS_(className, baseClassName, schema, creator)                              \
-    CRuntimeClass className::class##className{#className, static_cast<int>(sizeof(className)), schema,   \
-                                              creator, [] { return RUNTIME_CLASS(baseClassName); }};     \
+#define IMPLEMENT_RUNTIMECLASS_(className, baseClassName, schema, creator)  \
+    CRuntimeClass className::class##className {                             \
+#className, static_cast < int>(sizeof(className)), schema, creator, \
+            [] { return RUNTIME_CLASS(baseClassName); }                     \
+    };                                                                      \
     CRuntimeClass* className::GetRuntimeClass() const { return RUNTIME_CLASS(className); }
 
-#define IMPLEMENT_DYNAMIC(className, baseClassName) \
-    IMPLEMENT_RUNTIMECLASS_(className, baseClassName, 0xFFFF, nullptr)
+#define IMPLEMENT_DYNAMIC(className, baseClassName) IMPLEMENT_RUNTIMECLASS_(className, baseClassName, 0xFFFF, nullptr)
 
-#define IMPLEMENT_DYNCREATE(className, baseClassName)                                 \
-    CObject* className::CreateObject() { return new (std::nothrow) className; }      \
+#define IMPLEMENT_DYNCREATE(className, baseClassName)                           \
+    CObject* className::CreateObject() { return new (std::nothrow) className; } \
     IMPLEMENT_RUNTIMECLASS_(className, baseClassName, 0xFFFF, className::CreateObject)
 
 // The object when it is of `runtimeClass` or a class derived from it, else null.

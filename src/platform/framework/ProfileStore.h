@@ -40,7 +40,8 @@ public:
 
     // The entry's text, or `defaultValue` when the store is closed, the entry is missing, or its
     // value is not text. Section and entry names are taken literally ('/', '\\', spaces and all).
-    CString GetProfileString(const CString& section, const CString& entry, const CString& defaultValue = CString()) const;
+    CString GetProfileString(const CString& section, const CString& entry,
+                             const CString& defaultValue = CString()) const;
     // The entry read as a decimal number; `defaultValue` when missing, not a number, or out of range.
     int GetProfileInt(const CString& section, const CString& entry, int defaultValue) const;
     // Writes the entry and the file; a null `value` removes the entry. FALSE, and nothing changed,

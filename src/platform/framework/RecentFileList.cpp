@@ -124,7 +124,8 @@ CString CRecentFileList::GetDisplayName(int index) const
     const std::size_t firstSlash = text.find(u'/');
     const std::size_t lastSlash = text.rfind(u'/');
     if (firstSlash == std::u16string::npos || firstSlash == lastSlash)
-        return CString(text.substr(0, firstSlash + 1) + ElideMiddle(text.substr(firstSlash + 1), limit - (firstSlash + 1)));
+        return CString(text.substr(0, firstSlash + 1) +
+                       ElideMiddle(text.substr(firstSlash + 1), limit - (firstSlash + 1)));
     const std::u16string head = text.substr(0, firstSlash) + u'/' + kEllipsis;
     std::size_t tailStart = lastSlash;
     for (std::size_t slash = lastSlash; slash > firstSlash;) {
@@ -168,7 +169,8 @@ BOOL CRecentFileList::WriteList(CProfileStore& store) const
         for (int number = 1; number <= m_size; ++number) {
             CString name;
             name.Format(m_entryFormat, number);
-            const WCHAR* value = number <= GetCount() ? m_paths[static_cast<std::size_t>(number - 1)].GetString() : nullptr;
+            const WCHAR* value = number <= GetCount() ? m_paths[static_cast<std::size_t>(number - 1)].GetString()
+                                                      : nullptr;
             entries.push_back({std::move(name), value});
         }
         return store.WriteProfileStrings(m_section, entries);

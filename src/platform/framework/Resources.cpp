@@ -61,7 +61,10 @@ CString AfxLoadString(UINT id)
 
 const MenuTemplate* AfxLoadMenuTemplate(UINT id) { return Typed<MenuTemplate>(RT_MENU, id); }
 
-const AcceleratorTemplate* AfxLoadAcceleratorTemplate(UINT id) { return Typed<AcceleratorTemplate>(RT_ACCELERATOR, id); }
+const AcceleratorTemplate* AfxLoadAcceleratorTemplate(UINT id)
+{
+    return Typed<AcceleratorTemplate>(RT_ACCELERATOR, id);
+}
 
 const DialogTemplate* AfxLoadDialogTemplate(UINT id) { return Typed<DialogTemplate>(RT_DIALOG, id); }
 

@@ -21,7 +21,8 @@ struct Conversion {
     int precision = -1;
 };
 
-void Pad(std::u16string& out, std::u16string_view body, std::u16string_view prefix, const Conversion& conversion, bool zeroAllowed)
+void Pad(std::u16string& out, std::u16string_view body, std::u16string_view prefix, const Conversion& conversion,
+         bool zeroAllowed)
 {
     const std::size_t length = body.size() + prefix.size();
     const std::size_t fill = conversion.width > 0 && static_cast<std::size_t>(conversion.width) > length
@@ -94,7 +95,8 @@ std::u16string CString::FormatList(const WCHAR* format, const FormatArgument* ar
         switch (*p) {
         case u'd': {
             const std::int64_t value = take().signedValue;
-            const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+            const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                                      : static_cast<std::uint64_t>(value);
             Pad(out, Digits(magnitude, 10, conversion.precision), value < 0 ? u"-" : u"", conversion,
                 conversion.precision < 0);
             break;
@@ -115,7 +117,8 @@ std::u16string CString::FormatList(const WCHAR* format, const FormatArgument* ar
             const FormatArgument& argument = take();
             std::u16string text;
             if (argument.kind == FormatArgument::Kind::Wide && argument.wide) text = argument.wide;
-            else if (argument.kind == FormatArgument::Kind::Narrow && argument.narrow) text = Utf8ToUtf16(argument.narrow);
+            else if (argument.kind == FormatArgument::Kind::Narrow && argument.narrow)
+                text = Utf8ToUtf16(argument.narrow);
             if (conversion.precision >= 0 && text.size() > static_cast<std::size_t>(conversion.precision))
                 text.resize(static_cast<std::size_t>(conversion.precision));
             Pad(out, text, u"", conversion, false);

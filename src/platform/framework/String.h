@@ -14,7 +14,9 @@ public:
     CString() = default;
     // A null pointer makes the empty string.
     CString(const WCHAR* text) : m_text(text ? text : u"") {}
-    CString(const WCHAR* text, int length) : m_text(text ? std::u16string(text, static_cast<std::size_t>(length)) : u"") {}
+    CString(const WCHAR* text, int length) : m_text(text ? std::u16string(text, static_cast<std::size_t>(length)) : u"")
+    {
+    }
     CString(std::u16string text) : m_text(std::move(text)) {}
     CString(std::u16string_view text) : m_text(text) {}
 

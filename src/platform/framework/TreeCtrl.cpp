@@ -126,8 +126,8 @@ UINT CTreeCtrl::GetCount() const { return static_cast<UINT>(SendMessageW(m_hWnd,
 
 HIMAGELIST CTreeCtrl::SetImageList(HIMAGELIST list, int kind) const
 {
-    return reinterpret_cast<HIMAGELIST>(SendMessageW(m_hWnd, TVM_SETIMAGELIST, static_cast<WPARAM>(kind),
-                                                     reinterpret_cast<LPARAM>(list)));
+    return reinterpret_cast<HIMAGELIST>(
+        SendMessageW(m_hWnd, TVM_SETIMAGELIST, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(list)));
 }
 
 HIMAGELIST CTreeCtrl::GetImageList(int kind) const

@@ -10,8 +10,8 @@ public:
     explicit CTreeCtrl(HWND window = nullptr) : m_hWnd(window) {}
 
     // The new item, or null when the control refuses it.
-    HTREEITEM InsertItem(UINT mask, LPCWSTR text, int image, int selectedImage, UINT state, UINT stateMask,
-                         LPARAM data, HTREEITEM parent, HTREEITEM insertAfter) const;
+    HTREEITEM InsertItem(UINT mask, LPCWSTR text, int image, int selectedImage, UINT state, UINT stateMask, LPARAM data,
+                         HTREEITEM parent, HTREEITEM insertAfter) const;
     BOOL SetItemData(HTREEITEM item, DWORD_PTR data) const;
     // The item's data word; 0 for an item that does not exist.
     DWORD_PTR GetItemData(HTREEITEM item) const;
@@ -42,5 +42,3 @@ public:
 
     HWND m_hWnd;
 };
-
-

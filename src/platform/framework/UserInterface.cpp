@@ -32,7 +32,8 @@ int AfxDoWaitCursor(int delta)
 {
     const int before = g_waitCursorCount;
     g_waitCursorCount = before + delta < 0 ? 0 : before + delta;
-    if (g_userInterface && (before == 0) != (g_waitCursorCount == 0)) g_userInterface->ShowWaitCursor(g_waitCursorCount > 0);
+    if (g_userInterface && (before == 0) != (g_waitCursorCount == 0))
+        g_userInterface->ShowWaitCursor(g_waitCursorCount > 0);
     return g_waitCursorCount;
 }
 

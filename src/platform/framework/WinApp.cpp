@@ -18,8 +18,8 @@ CWinApp* g_app = nullptr;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-    ON_COMMAND(ID_APP_EXIT, OnAppExit)
-    ON_COMMAND_EX_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, OnOpenRecentFile)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND_EX_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, OnOpenRecentFile)
 END_MESSAGE_MAP()
 
 CWinApp* AfxGetApp() { return g_app; }
@@ -101,10 +101,8 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info)
     case CCommandLineInfo::FileNew:
         if (!OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr)) OnFileNew();
         return m_pMainWnd ? TRUE : FALSE;
-    case CCommandLineInfo::FileOpen:
-        return OpenDocumentFile(info.m_strFileName) ? TRUE : FALSE;
-    default:
-        return TRUE;
+    case CCommandLineInfo::FileOpen: return OpenDocumentFile(info.m_strFileName) ? TRUE : FALSE;
+    default: return TRUE;
     }
 }
 
@@ -135,7 +133,11 @@ BOOL CWinApp::DoPromptFileName(CString& path, const CString& title, BOOL openFil
     IUserInterface* userInterface = AfxGetUserInterface();
     if (!userInterface) return FALSE;
     FileDialogRequest request{openFileDialog ? FileDialogKind::Open : FileDialogKind::Save,
-                              m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, title, path, CString(), CString()};
+                              m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr,
+                              title,
+                              path,
+                              CString(),
+                              CString()};
     if (docTemplate) {
         docTemplate->GetDocString(request.filterName, CDocTemplate::filterName);
         docTemplate->GetDocString(request.filterExtension, CDocTemplate::filterExt);

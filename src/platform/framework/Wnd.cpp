@@ -97,8 +97,8 @@ LRESULT CWnd::FrameworkWindowProcedure(HWND window, UINT message, WPARAM wParam,
     return result;
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
-                    CWnd* parent, UINT id, LPVOID param)
+BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                    UINT id, LPVOID param)
 {
     RegisterFrameworkWindowClass();
     CREATESTRUCTW create{param,
@@ -140,10 +140,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     return FALSE;
 }
 
-BOOL CWnd::DestroyWindow()
-{
-    return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE;
-}
+BOOL CWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
 {
@@ -206,8 +203,8 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
 BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (CWnd* child = FromHandlePermanent(header->hwndFrom); child && child != this &&
-                                                              child->OnChildNotify(WM_NOTIFY, wParam, lParam, result))
+    if (CWnd* child = FromHandlePermanent(header->hwndFrom);
+        child && child != this && child->OnChildNotify(WM_NOTIFY, wParam, lParam, result))
         return TRUE;
     const MessageMapEntry* entry = FindMessageEntry(WM_NOTIFY, header->code, static_cast<UINT>(header->idFrom));
     return entry ? entry->thunk(*this, WM_NOTIFY, wParam, lParam, result) : FALSE;

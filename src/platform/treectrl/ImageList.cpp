@@ -28,7 +28,10 @@ std::unordered_set<const _IMAGELIST*>& LiveLists()
 
 bool IsLive(HIMAGELIST list) { return list && LiveLists().contains(list); }
 
-std::size_t ImagePixels(const _IMAGELIST& list) { return static_cast<std::size_t>(list.cx) * static_cast<std::size_t>(list.cy); }
+std::size_t ImagePixels(const _IMAGELIST& list)
+{
+    return static_cast<std::size_t>(list.cx) * static_cast<std::size_t>(list.cy);
+}
 
 }  // namespace
 

@@ -54,7 +54,8 @@ HTREEITEM CSysTreeView::InsertItem(const TVINSERTSTRUCTW* insert)
     }
     CTreeItemStore::Record& record = m_items.At(slot);
     if (fields.mask & TVIF_PARAM) m_items.SetData(slot, fields.lParam);
-    if (fields.mask & TVIF_STATE) record.state = static_cast<std::uint16_t>(fields.state & fields.stateMask & kSettableStates);
+    if (fields.mask & TVIF_STATE)
+        record.state = static_cast<std::uint16_t>(fields.state & fields.stateMask & kSettableStates);
 
     const bool append = previous == m_items.LastChild(parent);
     int row = 0;

@@ -231,7 +231,8 @@ void CSysTreeView::WalkReported(Visit&& visit) const
     std::uint32_t row = 0;
     while (slot != Store::kNone) {
         const Store::Record& record = m_items.At(slot);
-        const WalkStep step = visit(m_items.HandleOf(slot), slot, UINT{record.state}, static_cast<std::uint32_t>(rows.size()), row);
+        const WalkStep step = visit(m_items.HandleOf(slot), slot, UINT{record.state},
+                                    static_cast<std::uint32_t>(rows.size()), row);
         if (step == WalkStep::Stop) return;
         if (step == WalkStep::Into && reported(record.firstChild) != Store::kNone) {
             rows.push_back(row);

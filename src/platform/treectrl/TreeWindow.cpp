@@ -42,26 +42,20 @@ LRESULT Dispatch(CSysTreeView& control, HWND window, UINT message, WPARAM wParam
     switch (message) {
     case TVM_INSERTITEMW:
         return reinterpret_cast<LRESULT>(control.InsertItem(reinterpret_cast<const TVINSERTSTRUCTW*>(lParam)));
-    case TVM_DELETEITEM:
-        return control.DeleteItem(reinterpret_cast<HTREEITEM>(lParam));
-    case TVM_EXPAND:
-        return control.Expand(reinterpret_cast<HTREEITEM>(lParam), static_cast<UINT>(wParam));
+    case TVM_DELETEITEM: return control.DeleteItem(reinterpret_cast<HTREEITEM>(lParam));
+    case TVM_EXPAND: return control.Expand(reinterpret_cast<HTREEITEM>(lParam), static_cast<UINT>(wParam));
     case TVM_GETNEXTITEM:
-        return reinterpret_cast<LRESULT>(control.GetNextItem(reinterpret_cast<HTREEITEM>(lParam), static_cast<UINT>(wParam)));
-    case TVM_SELECTITEM:
-        return control.SelectItem(static_cast<UINT>(wParam), reinterpret_cast<HTREEITEM>(lParam));
-    case TVM_GETITEMW:
-        return control.GetItem(reinterpret_cast<TVITEMW*>(lParam));
-    case TVM_SETITEMW:
-        return control.SetItem(reinterpret_cast<const TVITEMW*>(lParam));
-    case TVM_GETITEMTEXTLENGTHW:
-        return control.GetItemTextLength(reinterpret_cast<HTREEITEM>(lParam));
-    case TVM_GETCOUNT:
-        return static_cast<LRESULT>(control.GetCount());
+        return reinterpret_cast<LRESULT>(
+            control.GetNextItem(reinterpret_cast<HTREEITEM>(lParam), static_cast<UINT>(wParam)));
+    case TVM_SELECTITEM: return control.SelectItem(static_cast<UINT>(wParam), reinterpret_cast<HTREEITEM>(lParam));
+    case TVM_GETITEMW: return control.GetItem(reinterpret_cast<TVITEMW*>(lParam));
+    case TVM_SETITEMW: return control.SetItem(reinterpret_cast<const TVITEMW*>(lParam));
+    case TVM_GETITEMTEXTLENGTHW: return control.GetItemTextLength(reinterpret_cast<HTREEITEM>(lParam));
+    case TVM_GETCOUNT: return static_cast<LRESULT>(control.GetCount());
     case TVM_SETIMAGELIST:
-        return reinterpret_cast<LRESULT>(control.SetImageList(static_cast<int>(wParam), reinterpret_cast<HIMAGELIST>(lParam)));
-    case TVM_GETIMAGELIST:
-        return reinterpret_cast<LRESULT>(control.GetImageList(static_cast<int>(wParam)));
+        return reinterpret_cast<LRESULT>(
+            control.SetImageList(static_cast<int>(wParam), reinterpret_cast<HIMAGELIST>(lParam)));
+    case TVM_GETIMAGELIST: return reinterpret_cast<LRESULT>(control.GetImageList(static_cast<int>(wParam)));
     case WM_DESTROY:
         // The parent and the framework's objects are still whole here, so every item is
         // reported to them before the window goes.
@@ -71,8 +65,7 @@ LRESULT Dispatch(CSysTreeView& control, HWND window, UINT message, WPARAM wParam
         SetWindowObject(window, WindowObjectSlot::Control, nullptr);
         control.Orphan();
         break;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }

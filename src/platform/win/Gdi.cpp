@@ -78,7 +78,10 @@ struct DibLayout {
     std::size_t stride = 0;        // bytes per colour row, padded to four
 };
 
-std::size_t RowStride(std::uint64_t width, std::uint64_t bitCount) { return static_cast<std::size_t>((width * bitCount + 31) / 32 * 4); }
+std::size_t RowStride(std::uint64_t width, std::uint64_t bitCount)
+{
+    return static_cast<std::size_t>((width * bitCount + 31) / 32 * 4);
+}
 
 // An icon's header gives the height of colour and mask together, so `heightParts` is 2 there.
 bool ReadDibLayout(Bytes dib, int heightParts, DibLayout* layout)
@@ -123,9 +126,11 @@ bool ReadDibLayout(Bytes dib, int heightParts, DibLayout* layout)
 
 // Turns the colour rows into ARGB, top row first. With `keepAlpha` a 32-bit pixel keeps its high
 // byte; otherwise every pixel is opaque. A palette index past the palette fails the whole image.
-bool DecodeDibPixels(const DibLayout& layout, Bytes palette, Bytes bits, bool keepAlpha, std::vector<std::uint32_t>* out)
+bool DecodeDibPixels(const DibLayout& layout, Bytes palette, Bytes bits, bool keepAlpha,
+                     std::vector<std::uint32_t>* out)
 {
-    if (bits.size() < static_cast<std::uint64_t>(layout.stride) * static_cast<std::uint64_t>(layout.height)) return false;
+    if (bits.size() < static_cast<std::uint64_t>(layout.stride) * static_cast<std::uint64_t>(layout.height))
+        return false;
     const std::size_t width = static_cast<std::size_t>(layout.width);
     out->assign(width * static_cast<std::size_t>(layout.height), 0);
     for (int row = 0; row < layout.height; ++row) {
@@ -189,7 +194,8 @@ struct IconEntry {
 // Nearest width first, then the larger image, then the deeper one.
 bool IsBetterEntry(const IconEntry& candidate, const IconEntry& best, int desiredSize)
 {
-    const int candidateDistance = candidate.width > desiredSize ? candidate.width - desiredSize : desiredSize - candidate.width;
+    const int candidateDistance = candidate.width > desiredSize ? candidate.width - desiredSize
+                                                                : desiredSize - candidate.width;
     const int bestDistance = best.width > desiredSize ? best.width - desiredSize : desiredSize - best.width;
     if (candidateDistance != bestDistance) return candidateDistance < bestDistance;
     if (candidate.width != best.width) return candidate.width > best.width;
@@ -217,7 +223,8 @@ HICON DecodeIco(Bytes bytes, int desiredSize)
     if (best.offset > bytes.size() || best.size > bytes.size() - best.offset) return nullptr;
     const Bytes dib = bytes.subspan(best.offset, best.size);
     static constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
-    if (dib.size() >= sizeof kPngSignature && std::memcmp(dib.data(), kPngSignature, sizeof kPngSignature) == 0) return nullptr;
+    if (dib.size() >= sizeof kPngSignature && std::memcmp(dib.data(), kPngSignature, sizeof kPngSignature) == 0)
+        return nullptr;
 
     DibLayout layout;
     if (!ReadDibLayout(dib, 2, &layout)) return nullptr;
@@ -275,7 +282,8 @@ BOOL GetBitmapSize(HBITMAP bitmap, int* width, int* height) { return GetSize(bit
 COLORREF GetBitmapPixel(HBITMAP bitmap, int x, int y)
 {
     if (!IsLive(bitmap) || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) return CLR_INVALID;
-    const std::uint32_t argb = bitmap->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap->width) + static_cast<std::size_t>(x)];
+    const std::uint32_t argb = bitmap->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap->width) +
+                                              static_cast<std::size_t>(x)];
     return RGB(static_cast<BYTE>(argb >> 16), static_cast<BYTE>(argb >> 8), static_cast<BYTE>(argb));
 }
 
@@ -302,7 +310,8 @@ BOOL GetIconSize(HICON icon, int* width, int* height) { return GetSize(icon, wid
 std::uint32_t GetIconPixelArgb(HICON icon, int x, int y)
 {
     if (!IsLive(icon) || x < 0 || y < 0 || x >= icon->width || y >= icon->height) return 0;
-    return icon->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(icon->width) + static_cast<std::size_t>(x)];
+    return icon
+        ->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(icon->width) + static_cast<std::size_t>(x)];
 }
 
 const std::uint32_t* GetIconArgbPixels(HICON icon, int* width, int* height)

@@ -131,7 +131,8 @@ BOOL InsertMenuW(HMENU menu, UINT item, UINT flags, UINT_PTR idOrPopup, LPCWSTR 
     if (!record) return FALSE;
     if (flags & MF_BYPOSITION) {
         const std::size_t position = item < record->items.size() ? item : record->items.size();
-        record->items.insert(record->items.begin() + static_cast<std::ptrdiff_t>(position), MakeItem(flags, idOrPopup, text));
+        record->items.insert(record->items.begin() + static_cast<std::ptrdiff_t>(position),
+                             MakeItem(flags, idOrPopup, text));
         return TRUE;
     }
     HMENU__* owner = nullptr;
@@ -162,7 +163,8 @@ int GetMenuItemCount(HMENU menu)
 UINT GetMenuItemID(HMENU menu, int position)
 {
     HMENU__* record = Live(menu);
-    if (!record || position < 0 || static_cast<std::size_t>(position) >= record->items.size()) return static_cast<UINT>(-1);
+    if (!record || position < 0 || static_cast<std::size_t>(position) >= record->items.size())
+        return static_cast<UINT>(-1);
     const auto& item = record->items[static_cast<std::size_t>(position)];
     return (item.flags & MF_POPUP) ? static_cast<UINT>(-1) : item.id;
 }
@@ -184,7 +186,8 @@ LPCWSTR GetMenuTextPointer(HMENU menu, UINT item, UINT flags)
 UINT GetMenuState(HMENU menu, UINT item, UINT flags)
 {
     HMENU__::Item* found = FindItem(menu, item, flags);
-    return found ? found->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR) : static_cast<UINT>(-1);
+    return found ? found->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR)
+                 : static_cast<UINT>(-1);
 }
 
 HACCEL CreateAcceleratorTableW(const ACCEL* entries, int count)

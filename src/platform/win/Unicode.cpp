@@ -57,9 +57,19 @@ void DecodeUtf8(std::string_view text, std::u16string& out, InvalidByte invalid)
         int length = 0;
         char32_t code = 0;
         char32_t minimum = 0;
-        if ((lead & 0xE0) == 0xC0) { length = 2; code = lead & 0x1F; minimum = 0x80; }
-        else if ((lead & 0xF0) == 0xE0) { length = 3; code = lead & 0x0F; minimum = 0x800; }
-        else if ((lead & 0xF8) == 0xF0) { length = 4; code = lead & 0x07; minimum = 0x10000; }
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            code = lead & 0x1F;
+            minimum = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            code = lead & 0x0F;
+            minimum = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            code = lead & 0x07;
+            minimum = 0x10000;
+        }
         bool valid = length != 0 && i + length <= size;
         for (int k = 1; valid && k < length; ++k) {
             const unsigned char next = bytes[i + k];

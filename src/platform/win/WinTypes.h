@@ -58,10 +58,10 @@ constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
 // The one propagation helper for results: hands a failure status up to the caller.
-#define RETURN_IF_FAILED(expr)                   \
-    do {                                         \
-        const HRESULT hrTemp_ = (expr);          \
-        if (FAILED(hrTemp_)) return hrTemp_;     \
+#define RETURN_IF_FAILED(expr)               \
+    do {                                     \
+        const HRESULT hrTemp_ = (expr);      \
+        if (FAILED(hrTemp_)) return hrTemp_; \
     } while (false)
 
 constexpr WORD LOWORD(UINT_PTR value) { return static_cast<WORD>(value & 0xFFFF); }

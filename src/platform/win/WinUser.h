@@ -126,9 +126,8 @@ BOOL RegisterClassW(const WNDCLASSW* windowClass);
 // Makes a window of a registered class. Sends WM_NCCREATE and WM_CREATE; returns null when the
 // class is unknown, or when WM_NCCREATE returns 0 or WM_CREATE returns -1 (the window is then
 // destroyed again). `menuOrId` is a child window's id.
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
-                     LPVOID param);
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
 
 // Destroys a window and its children (children first get WM_DESTROY after their parent).
 // FALSE for a handle that is not a live window.

@@ -98,8 +98,8 @@ BOOL RegisterClassW(const WNDCLASSW* windowClass)
     return Classes().emplace(windowClass->lpszClassName, windowClass->lpfnWndProc).second ? TRUE : FALSE;
 }
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param)
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param)
 {
     if (!className) return nullptr;
     auto found = Classes().find(className);
@@ -127,9 +127,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         hook(window, context);
     }
 
-    CREATESTRUCTW create{param,  instance, menuOrId,
-                         parent, height,   width,
-                         y,      x,        static_cast<LONG>(style),
+    CREATESTRUCTW create{param,      instance,  menuOrId, parent, height, width, y, x, static_cast<LONG>(style),
                          windowName, className, exStyle};
     if (SendMessageW(window, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) == 0 ||
         SendMessageW(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
@@ -160,16 +158,10 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM lParam)
     HWND__* record = Live(window);
     if (!record) return 0;
     switch (message) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_SETTEXT:
-        record->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
-        return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    default:
-        return 0;
+    case WM_NCCREATE: return TRUE;
+    case WM_SETTEXT: record->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u""; return TRUE;
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    default: return 0;
     }
 }
 
@@ -303,7 +295,8 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL)
     HWND__* record = Live(window);
     if (!record) return FALSE;
     record->rect = {x, y, x + width, y + height};
-    SendMessageW(window, WM_SIZE, 0, static_cast<LPARAM>(MAKELONG(static_cast<WORD>(width), static_cast<WORD>(height))));
+    SendMessageW(window, WM_SIZE, 0,
+                 static_cast<LPARAM>(MAKELONG(static_cast<WORD>(width), static_cast<WORD>(height))));
     return TRUE;
 }
 

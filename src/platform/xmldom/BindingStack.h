@@ -66,7 +66,8 @@ private:
     struct NodeKeyHash {
         std::size_t operator()(const NodeKey& key) const
         {
-            return std::hash<std::uint64_t>{}((std::uint64_t{key.parent} << 32 | key.prefix) * 0x9E3779B97F4A7C15ull ^ key.uri);
+            return std::hash<std::uint64_t>{}((std::uint64_t{key.parent} << 32 | key.prefix) * 0x9E3779B97F4A7C15ull ^
+                                              key.uri);
         }
     };
     struct Undo {
@@ -85,9 +86,9 @@ private:
 
     Interned m_prefixIds;
     std::vector<const std::string*> m_prefixes;
-    std::vector<std::uint32_t> m_bound;    // per prefix: the URI in force, or kUnbound
-    std::vector<bool> m_tracked;           // per prefix
-    std::vector<std::uint32_t> m_seen;     // per prefix: the last Bindings call that met it
+    std::vector<std::uint32_t> m_bound;  // per prefix: the URI in force, or kUnbound
+    std::vector<bool> m_tracked;         // per prefix
+    std::vector<std::uint32_t> m_seen;   // per prefix: the last Bindings call that met it
     std::uint32_t m_bindingsCall = 0;
     std::size_t m_trackedCount = 0;
     Interned m_uriIds;

@@ -154,9 +154,9 @@ bool CDomBuilder::ReadAgain(std::string_view handed)
     const EncodingReading reading = std::move(*m_encodingReading);
     m_encodingReading.reset();
     const bool transcoded = reading.kind == EncodingReading::Kind::Transcoded;
-    const bool restarted =
-        m_input.ReadAgain(handed, transcoded ? reading.name.c_str() : nullptr,
-                          transcoded && !reading.superset.empty() ? reading.superset.c_str() : nullptr);
+    const bool restarted = m_input.ReadAgain(handed, transcoded ? reading.name.c_str() : nullptr,
+                                             transcoded && !reading.superset.empty() ? reading.superset.c_str()
+                                                                                     : nullptr);
     if (!restarted || !CreateParser(transcoded ? "UTF-8" : reading.name.c_str())) {
         FailAt(XmlParseError::kOutOfMemory, kOutOfMemoryReason, 1, 1);
         return false;
@@ -201,10 +201,11 @@ bool CDomBuilder::ParseStream(ISequentialStream* stream)
         }
         const XML_Index scanned = XML_GetCurrentByteIndex(m_parser);
         const std::uint64_t handed = m_input.Handed();
-        const std::uint64_t pending =
-            scanned >= 0 && static_cast<std::uint64_t>(scanned) <= handed ? handed - static_cast<std::uint64_t>(scanned) : 0;
-        wanted = static_cast<std::size_t>(std::clamp<std::uint64_t>((pending + kReadChunk - 1) / kReadChunk * kReadChunk,
-                                                                    kReadChunk, kLargestBuffer));
+        const std::uint64_t pending = scanned >= 0 && static_cast<std::uint64_t>(scanned) <= handed
+                                          ? handed - static_cast<std::uint64_t>(scanned)
+                                          : 0;
+        wanted = static_cast<std::size_t>(std::clamp<std::uint64_t>(
+            (pending + kReadChunk - 1) / kReadChunk * kReadChunk, kReadChunk, kLargestBuffer));
     }
 }
 
@@ -274,7 +275,8 @@ inline bool CDomBuilder::AppendText(std::string_view text, std::uint32_t& offset
 bool CDomBuilder::Expand(std::uint64_t bytes, const char* reason)
 {
     m_expansion += bytes;
-    if (m_expansion <= kExpansionAllowance + static_cast<std::uint64_t>(kLargestAmplification) * m_input.BytesRead()) return true;
+    if (m_expansion <= kExpansionAllowance + static_cast<std::uint64_t>(kLargestAmplification) * m_input.BytesRead())
+        return true;
     Fail(XmlParseError::kAmplificationLimit, reason);
     return false;
 }
@@ -448,14 +450,12 @@ void CDomBuilder::OnXmlDeclaration(const XML_Char* version, const XML_Char* enco
     std::string name = native ? native : encoding;
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (name != "UTF-8")
-        Fail(XmlParseError::kIncorrectEncoding, "The document starts with a UTF-8 byte order mark but declares the encoding '" +
-                                                    std::string(encoding) + "'.");
+        Fail(XmlParseError::kIncorrectEncoding,
+             "The document starts with a UTF-8 byte order mark but declares the encoding '" + std::string(encoding) +
+                 "'.");
 }
 
-void CDomBuilder::OnEndNamespace(const XML_Char*)
-{
-    m_namespaces.Undeclare();
-}
+void CDomBuilder::OnEndNamespace(const XML_Char*) { m_namespaces.Undeclare(); }
 
 void CDomBuilder::OnSkippedEntity(const XML_Char* name, int isParameterEntity)
 {

@@ -28,8 +28,8 @@
 #include "platform/xmldom/UnknownEncoding.h"
 
 struct LoadOutcome {
-    LONG code = 0;       // 0 or one of ParseErrorCodes.h
-    LONG line = 0;       // 1-based, in characters; 0 on success
+    LONG code = 0;  // 0 or one of ParseErrorCodes.h
+    LONG line = 0;  // 1-based, in characters; 0 on success
     LONG position = 0;
     std::string reason;  // UTF-8; empty on success
 };
@@ -103,8 +103,9 @@ private:
     struct ReadingKeyHash {
         std::size_t operator()(const ReadingKey& key) const
         {
-            return std::hash<std::uint64_t>{}((std::uint64_t{key.entity} << 33 | std::uint64_t{key.bindings} << 1 | key.preserve) *
-                                              0x9E3779B97F4A7C15ull);
+            return std::hash<std::uint64_t>{}(
+                (std::uint64_t{key.entity} << 33 | std::uint64_t{key.bindings} << 1 | key.preserve) *
+                0x9E3779B97F4A7C15ull);
         }
     };
 
@@ -154,8 +155,8 @@ private:
         std::uint32_t reading = kNoIndex;  // in an entity's parse, the content read
         LONG line = 0;                     // where a reader meets it
         LONG position = 0;
-        std::string standIn{};             // of its entity
-        std::vector<Frame> frames{};       // the open elements, below them the document or content node
+        std::string standIn{};        // of its entity
+        std::vector<Frame> frames{};  // the open elements, below them the document or content node
         bool textPending = false;
         bool textAllWhite = true;
         std::size_t textStart = 0;
@@ -245,7 +246,8 @@ private:
     void OnSkippedEntity(const XML_Char* name, int isParameterEntity);
     void OnDefault(const XML_Char* data, int length);
     int OnNotStandalone();
-    void OnStartDoctype(const XML_Char* name, const XML_Char* systemId, const XML_Char* publicId, int hasInternalSubset);
+    void OnStartDoctype(const XML_Char* name, const XML_Char* systemId, const XML_Char* publicId,
+                        int hasInternalSubset);
     void OnEndDoctype();
     void OnNotationDeclaration(const XML_Char* name, const XML_Char* base, const XML_Char* systemId,
                                const XML_Char* publicId);
@@ -335,4 +337,3 @@ private:
     std::vector<Step> m_steps;
     std::vector<LoadOutcome> m_deferredFailures;
 };
-

@@ -70,9 +70,7 @@ bool CDomBuilder::ReadEntityContents(bool documentParsed)
             m_outcome = m_deferredFailures[step.index];
             m_failed = true;
             return false;
-        case Step::Kind::Finish:
-            --m_internalEntities[m_readings[step.index].entity].expanding;
-            break;
+        case Step::Kind::Finish: --m_internalEntities[m_readings[step.index].entity].expanding; break;
         case Step::Kind::Read:
             if (m_readings[step.index].read) break;
             m_readings[step.index].read = true;
@@ -81,7 +79,8 @@ bool CDomBuilder::ReadEntityContents(bool documentParsed)
             if (m_failed) {
                 if (!WaitsForEarlierErrors(m_outcome.code)) return false;
                 // Its entity stays on the path: what it met before the error is read first.
-                m_steps.push_back(Step{Step::Kind::Report, static_cast<std::uint32_t>(m_deferredFailures.size()), 0, 0});
+                m_steps.push_back(
+                    Step{Step::Kind::Report, static_cast<std::uint32_t>(m_deferredFailures.size()), 0, 0});
                 m_deferredFailures.push_back(m_outcome);
                 m_failed = false;
                 m_outcome = LoadOutcome{};
@@ -218,7 +217,8 @@ CDomBuilder::EntityContentFacts& CDomBuilder::FactsOf(InternalEntity& entity)
     if (facts->text.returnInSealedText) facts->standIn = StandInForReturn(*entity.value);
     for (const std::string_view name : facts->text.contentReferences) {
         const auto found = m_entities.find(name);
-        if (found != m_entities.end() && found->second.internal) facts->references.push_back(found->second.internalIndex);
+        if (found != m_entities.end() && found->second.internal)
+            facts->references.push_back(found->second.internalIndex);
     }
     entity.facts = std::move(facts);
     return *entity.facts;
@@ -357,7 +357,8 @@ void CDomBuilder::OnAttributeList(const XML_Char* element, const XML_Char* attri
     const std::string_view name = declaration.attribute;
     const bool declaresNamespace = DeclaresNamespace(name);
     // A prefixed attribute that a default puts into entity content names a binding there.
-    if (const auto colon = name.find(':'); colon != std::string_view::npos && !declaresNamespace && !name.starts_with("xml:"))
+    if (const auto colon = name.find(':');
+        colon != std::string_view::npos && !declaresNamespace && !name.starts_with("xml:"))
         m_namespaces.Track(name.substr(0, colon));
     if (declaration.hasDefault && declaresNamespace) m_anyNamespaceDefault = true;
     m_attributeDeclarations.push_back(std::move(declaration));
@@ -370,7 +371,8 @@ const CDomBuilder::ElementDeclarations* CDomBuilder::DeclarationsOf(std::string_
         for (std::uint32_t index = 0; index < m_attributeDeclarations.size(); ++index) {
             const AttributeDeclaration& declaration = m_attributeDeclarations[index];
             ElementDeclarations& declarations = m_elementDeclarations.try_emplace(declaration.element).first->second;
-            if (declaration.hasDefault && DeclaresNamespace(declaration.attribute)) declarations.defaultsNamespace = true;
+            if (declaration.hasDefault && DeclaresNamespace(declaration.attribute))
+                declarations.defaultsNamespace = true;
             if (declarations.last == kNoIndex) declarations.first = index;
             else m_attributeDeclarations[declarations.last].next = index;
             declarations.last = index;

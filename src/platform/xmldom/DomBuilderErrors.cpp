@@ -121,10 +121,7 @@ LONG CDomBuilder::Column() const
 }
 
 // The 1-based line of the parser's position.
-LONG CDomBuilder::Line() const
-{
-    return Saturated(static_cast<std::uint64_t>(XML_GetCurrentLineNumber(m_parser)));
-}
+LONG CDomBuilder::Line() const { return Saturated(static_cast<std::uint64_t>(XML_GetCurrentLineNumber(m_parser))); }
 
 void CDomBuilder::Fail(LONG code, std::string reason)
 {
@@ -157,7 +154,8 @@ void CDomBuilder::FailFromParser()
     XML_Error error = XML_GetErrorCode(m_parser);
     if (error == XML_ERROR_UNKNOWN_ENCODING && m_encodingMismatch) error = XML_ERROR_INCORRECT_ENCODING;
     // UTF-16 with an odd number of bytes ends in half a character, whatever markup it cuts.
-    if (error == XML_ERROR_UNCLOSED_TOKEN && ReadsUtf16() && m_input.BytesRead() % 2 == 1) error = XML_ERROR_PARTIAL_CHAR;
+    if (error == XML_ERROR_UNCLOSED_TOKEN && ReadsUtf16() && m_input.BytesRead() % 2 == 1)
+        error = XML_ERROR_PARTIAL_CHAR;
     const ParserErrorKind* kind = KindOf(error);
     LONG code = kind ? kind->code : XmlParseError::kInternal;
     std::string reason = ContextReason(error);
@@ -168,7 +166,8 @@ void CDomBuilder::FailFromParser()
         }
     }
     if (reason.empty())
-        reason = kind && kind->reason ? kind->reason : std::string("The parser reported: ") + XML_ErrorString(error) + ".";
+        reason = kind && kind->reason ? kind->reason
+                                      : std::string("The parser reported: ") + XML_ErrorString(error) + ".";
     if (m_pass.inEntity && m_pass.reading != kNoIndex) {
         FailAt(XmlParseError::kEntityContent, EntityContentReason(reason), m_pass.line, m_pass.position);
         return;
@@ -202,7 +201,8 @@ std::string CDomBuilder::ContextText(bool fromTagStart) const
         int start = offset;
         while (start >= unit) {
             const auto* at = reinterpret_cast<const unsigned char*>(context + start);
-            const bool isOpen = !utf16 ? at[0] == '<' : (bigEndian ? at[0] == 0 && at[1] == '<' : at[0] == '<' && at[1] == 0);
+            const bool isOpen = !utf16 ? at[0] == '<'
+                                       : (bigEndian ? at[0] == 0 && at[1] == '<' : at[0] == '<' && at[1] == 0);
             if (isOpen) break;
             start -= unit;
         }
@@ -267,8 +267,8 @@ std::string CDomBuilder::ContextReason(XML_Error error) const
         const std::string_view text = context;
         std::size_t at = text.rfind("</", 0) == 0 ? 2 : 0;
         const std::string_view endName = ReadName(text, at);
-        const bool inElement =
-            !m_pass.frames.empty() && m_store.Node(m_pass.frames.back().node).Kind() == NodeKind::Element;
+        const bool inElement = !m_pass.frames.empty() &&
+                               m_store.Node(m_pass.frames.back().node).Kind() == NodeKind::Element;
         if (endName.empty() && !inElement) return {};
         std::string reason = "The end tag ";
         if (!endName.empty()) reason += "</" + std::string(endName) + "> ";
@@ -285,7 +285,8 @@ std::string CDomBuilder::ContextReason(XML_Error error) const
                     return "The attribute '" + std::string(names[i]) + "' appears more than once in the start tag <" +
                            std::string(names[0]) + ">.";
         if (!names.empty())
-            return "Two attributes of the start tag <" + std::string(names[0]) + "> have the same namespace and local name.";
+            return "Two attributes of the start tag <" + std::string(names[0]) +
+                   "> have the same namespace and local name.";
         return {};
     }
     case XML_ERROR_UNDEFINED_ENTITY:
@@ -300,7 +301,8 @@ std::string CDomBuilder::ContextReason(XML_Error error) const
             name = ReadName(text, at);
         }
         if (name.empty()) return {};
-        return "The entity '" + std::string(name) + "'" + std::string(std::string_view(KindOf(error)->reason).substr(kAnEntity.size()));
+        return "The entity '" + std::string(name) + "'" +
+               std::string(std::string_view(KindOf(error)->reason).substr(kAnEntity.size()));
     }
     case XML_ERROR_UNKNOWN_ENCODING:
         if (m_unknownEncoding.empty()) return {};

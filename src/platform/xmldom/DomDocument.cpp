@@ -121,7 +121,4 @@ HRESULT CreateDomDocument(REFIID iid, void** object)
     return document->QueryInterface(iid, object);
 }
 
-void RegisterXmlDomClasses()
-{
-    RegisterInprocClass(CLSID_DOMDocument, CreateDomDocument);
-}
+void RegisterXmlDomClasses() { RegisterInprocClass(CLSID_DOMDocument, CreateDomDocument); }

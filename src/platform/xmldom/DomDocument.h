@@ -8,9 +8,8 @@
 #include "platform/xmldom/DomNode.h"
 
 // Answers IUnknown, IXMLDOMNode, IXMLDOMDocument and IObjectSafety.
-class CDomDocument final
-    : public ComObject<CDomDocument, ComInterfaces<IXMLDOMDocument, IXMLDOMNode, IObjectSafety>,
-                       CDomNodeMethods<CDomDocument, IXMLDOMDocument>, IObjectSafety> {
+class CDomDocument final : public ComObject<CDomDocument, ComInterfaces<IXMLDOMDocument, IXMLDOMNode, IObjectSafety>,
+                                            CDomNodeMethods<CDomDocument, IXMLDOMDocument>, IObjectSafety> {
 public:
     // A new document with one reference and nothing loaded, or null when memory runs out.
     static CDomDocument* Create();

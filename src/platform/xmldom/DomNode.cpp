@@ -189,7 +189,8 @@ HRESULT GetParentNode(const DomNodeHandle& node, IXMLDOMNode** parent)
     if (!parent) return E_POINTER;
     *parent = nullptr;
     if (node.form == NodeForm::Attribute) return S_FALSE;
-    if (node.form == NodeForm::AttributeText) return HandOut(node.store, NodeForm::Attribute, node.index, node.via, parent);
+    if (node.form == NodeForm::AttributeText)
+        return HandOut(node.store, NodeForm::Attribute, node.index, node.via, parent);
     const std::uint32_t index = node.store->Node(node.index).parent;
     if (index != kNoIndex && node.store->Node(index).Kind() == NodeKind::EntityContent) {
         // Shared entity content: its parent on this path is the reference it was reached through.
@@ -216,7 +217,8 @@ HRESULT GetFirstChild(const DomNodeHandle& node, IXMLDOMNode** child)
         const std::uint32_t first = FirstChildRecord(*node.store, node.index);
         if (first == kNoIndex) return S_FALSE;
         CDomNode* self = nullptr;
-        RETURN_IF_FAILED(HandOut(node.store, NodeForm::Record, node.index, node.via, reinterpret_cast<IXMLDOMNode**>(&self)));
+        RETURN_IF_FAILED(
+            HandOut(node.store, NodeForm::Record, node.index, node.via, reinterpret_cast<IXMLDOMNode**>(&self)));
         const HRESULT result = HandOut(node.store, NodeForm::Record, first, self, child);
         self->Release();
         return result;
@@ -285,10 +287,7 @@ HRESULT CDomNode::QueryInterface(REFIID iid, void** object)
     return E_NOINTERFACE;
 }
 
-ULONG CDomNode::AddRef()
-{
-    return m_references.fetch_add(1, std::memory_order_relaxed) + 1;
-}
+ULONG CDomNode::AddRef() { return m_references.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 ULONG CDomNode::Release()
 {

@@ -39,10 +39,7 @@ void CDomStore::Release()
     if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
-long CDomStore::LiveCount()
-{
-    return g_liveStores.load(std::memory_order_relaxed);
-}
+long CDomStore::LiveCount() { return g_liveStores.load(std::memory_order_relaxed); }
 
 std::uint32_t CDomStore::AddNode(NodeKind kind, std::uint32_t parent, std::uint32_t first, std::uint32_t second)
 {

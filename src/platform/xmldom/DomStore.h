@@ -26,7 +26,7 @@ enum class NodeKind : std::uint8_t {
     ProcessingInstruction,
     EntityReference,
     EntityContent,  // holds an entity's parsed replacement text; shared by all its references
-};  // at most 8 kinds: a record keeps the kind in 3 bits
+};                  // at most 8 kinds: a record keeps the kind in 3 bits
 
 inline constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
 
@@ -66,8 +66,14 @@ struct NodeRecord {
         const std::uint32_t sibling = m_siblingAndKind & kSiblingMask;
         return sibling == kSiblingMask ? kNoIndex : sibling;
     }
-    void SetNextSibling(std::uint32_t sibling) { m_siblingAndKind = (m_siblingAndKind & ~kSiblingMask) | (sibling & kSiblingMask); }
-    void SetKind(NodeKind kind) { m_siblingAndKind = (m_siblingAndKind & kSiblingMask) | (static_cast<std::uint32_t>(kind) << kKindShift); }
+    void SetNextSibling(std::uint32_t sibling)
+    {
+        m_siblingAndKind = (m_siblingAndKind & ~kSiblingMask) | (sibling & kSiblingMask);
+    }
+    void SetKind(NodeKind kind)
+    {
+        m_siblingAndKind = (m_siblingAndKind & kSiblingMask) | (static_cast<std::uint32_t>(kind) << kKindShift);
+    }
 
     // The kind shares a word with the next sibling: 3 bits and 29.
     static constexpr unsigned kKindShift = 29;

@@ -10,11 +10,20 @@ namespace {
 bool EndsName(char c)
 {
     switch (c) {
-    case ' ': case '\t': case '\n': case '\r': case '<': case '>': case '/': case '=': case '&': case ';':
-    case '"': case '\'': case '?':
-        return true;
-    default:
-        return false;
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case '<':
+    case '>':
+    case '/':
+    case '=':
+    case '&':
+    case ';':
+    case '"':
+    case '\'':
+    case '?': return true;
+    default: return false;
     }
 }
 
@@ -168,7 +177,8 @@ public:
     // Each name once.
     EntityTextFacts Take()
     {
-        for (auto* names : {&facts.elementTypes, &facts.contentReferences, &facts.attributeReferences, &facts.prefixes}) {
+        for (auto* names :
+             {&facts.elementTypes, &facts.contentReferences, &facts.attributeReferences, &facts.prefixes}) {
             std::sort(names->begin(), names->end());
             names->erase(std::unique(names->begin(), names->end()), names->end());
         }
@@ -212,7 +222,10 @@ private:
 
 class CBodyWriter {
 public:
-    CBodyWriter(std::string_view text, std::string_view standIn, std::string& out) : m_text(text), m_standIn(standIn), m_out(out) {}
+    CBodyWriter(std::string_view text, std::string_view standIn, std::string& out)
+        : m_text(text), m_standIn(standIn), m_out(out)
+    {
+    }
 
     void Data(char) {}
     void CharacterReference(bool) {}
@@ -222,7 +235,7 @@ public:
     void Region(std::size_t begin, std::size_t end, ::Region kind)
     {
         const std::string_view part = m_text.substr(begin, end - begin);
-        const std::string_view forReturn = kind == ::Region::CharacterData ? std::string_view("&#13;")
+        const std::string_view forReturn = kind == ::Region::CharacterData                  ? std::string_view("&#13;")
                                            : kind == ::Region::Sealed && !m_standIn.empty() ? m_standIn
                                                                                             : std::string_view("\r");
         for (std::size_t from = 0;;) {

@@ -28,10 +28,7 @@ void* RunBody(void* thread)
 
 }  // namespace
 
-std::size_t LargeExpansionStackLevels()
-{
-    return LevelsIn(kStackBytes);
-}
+std::size_t LargeExpansionStackLevels() { return LevelsIn(kStackBytes); }
 
 std::size_t ExpansionLevelsLeftHere()
 {
@@ -49,16 +46,13 @@ std::size_t ExpansionLevelsLeftHere()
     return std::min(LevelsIn(at > bottom ? at - bottom : 0), LargeExpansionStackLevels());
 }
 
-CExpansionThread::~CExpansionThread()
-{
-    Join();
-}
+CExpansionThread::~CExpansionThread() { Join(); }
 
 bool CExpansionThread::Start(std::function<void()> body)
 {
     if (m_stack) return false;
-    void* stack = mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
-                       -1, 0);
+    void* stack = mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (stack == MAP_FAILED) return false;
     m_stack = stack;
     // A guard page at the far end, so that an overflow faults rather than writes past it.

@@ -14,17 +14,11 @@ constexpr std::size_t kLargestSize = std::size_t{1} << 48;
 
 std::atomic<std::size_t> g_limitForTesting{0};
 
-std::size_t WholeSteps(std::size_t bytes)
-{
-    return (bytes + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
-}
+std::size_t WholeSteps(std::size_t bytes) { return (bytes + kGrowthStep - 1) / kGrowthStep * kGrowthStep; }
 
 }  // namespace
 
-void CMappedBuffer::LimitForTesting(std::size_t bytes)
-{
-    g_limitForTesting.store(bytes, std::memory_order_relaxed);
-}
+void CMappedBuffer::LimitForTesting(std::size_t bytes) { g_limitForTesting.store(bytes, std::memory_order_relaxed); }
 
 CMappedBuffer::~CMappedBuffer()
 {

@@ -49,11 +49,12 @@ inline constexpr LONG kReservedNamespaceUri = Code(0xC00CE528);
 inline constexpr LONG kAmplificationLimit = Code(0xC00CE52B);
 
 // Kinds the component finds.
-inline constexpr LONG kUnreadableStream = Code(0xC00CE580);       // the stream's Read failed
-inline constexpr LONG kEntityContent = Code(0xC00CE581);          // an entity's replacement text is not well-formed content
-inline constexpr LONG kColonInName = Code(0xC00CE582);            // a PI target, entity or notation name with a colon
-inline constexpr LONG kDocumentTooLarge = Code(0xC00CE583);       // more nodes or text than the store can index or map
-inline constexpr LONG kInternal = Code(0xC00CE584);               // a parser error the component has no kind for
-inline constexpr LONG kEntityNestingLimit = Code(0xC00CE585);     // entities could nest deeper than the parser expands safely
+inline constexpr LONG kUnreadableStream = Code(0xC00CE580);  // the stream's Read failed
+inline constexpr LONG kEntityContent = Code(0xC00CE581);     // an entity's replacement text is not well-formed content
+inline constexpr LONG kColonInName = Code(0xC00CE582);       // a PI target, entity or notation name with a colon
+inline constexpr LONG kDocumentTooLarge = Code(0xC00CE583);  // more nodes or text than the store can index or map
+inline constexpr LONG kInternal = Code(0xC00CE584);          // a parser error the component has no kind for
+inline constexpr LONG kEntityNestingLimit =
+    Code(0xC00CE585);  // entities could nest deeper than the parser expands safely
 
 }  // namespace XmlParseError

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-void CPreparedInput::Attach(ISequentialStream* stream)
-{
-    m_reader.Attach(stream);
-}
+void CPreparedInput::Attach(ISequentialStream* stream) { m_reader.Attach(stream); }
 
 HRESULT CPreparedInput::Fill(char* buffer, std::size_t wanted, std::size_t& length, bool& last)
 {
@@ -53,7 +50,8 @@ std::size_t CPreparedInput::BytesToHold(const char* data, std::size_t length) co
     if (!m_utf16) return length >= 1 && end[-1] == '\r' ? 1 : 0;
     std::size_t held = m_bytesRead % 2;
     const unsigned char* unit = end - held - 2;
-    if (length >= held + 2 && (m_bigEndian ? unit[0] == 0 && unit[1] == '\r' : unit[0] == '\r' && unit[1] == 0)) held += 2;
+    if (length >= held + 2 && (m_bigEndian ? unit[0] == 0 && unit[1] == '\r' : unit[0] == '\r' && unit[1] == 0))
+        held += 2;
     return held;
 }
 
@@ -80,7 +78,8 @@ void CPreparedInput::NoteEncodingForm()
 }
 
 // `offset` tells where the units of `data` start: a buffer may begin in the middle of one.
-std::size_t CPreparedInput::MarkUnpairedSurrogates(char* data, std::size_t length, std::uint64_t offset, bool last) const
+std::size_t CPreparedInput::MarkUnpairedSurrogates(char* data, std::size_t length, std::uint64_t offset,
+                                                   bool last) const
 {
     auto* bytes = reinterpret_cast<unsigned char*>(data);
     const auto unit = [&](std::size_t at) {

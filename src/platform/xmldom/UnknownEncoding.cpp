@@ -151,12 +151,8 @@ bool DescribeEncoding(iconv_t handle, XML_Encoding* info)
             multiByte = multiByte || length >= 2;
             break;
         }
-        case Outcome::Invalid:
-            info->map[byte] = -1;
-            break;
-        case Outcome::Several:
-            iconv_close(handle);
-            return false;
+        case Outcome::Invalid: info->map[byte] = -1; break;
+        case Outcome::Several: iconv_close(handle); return false;
         }
     }
     if (!multiByte) {

@@ -63,23 +63,21 @@ struct Utf8Case {
 
 class Utf8Decoding : public testing::TestWithParam<Utf8Case> {};
 
-TEST_P(Utf8Decoding, DecodesOrReplacesWithU_FFFD)
-{
-    EXPECT_EQ(Utf8ToUtf16(GetParam().utf8), GetParam().utf16);
-}
+TEST_P(Utf8Decoding, DecodesOrReplacesWithU_FFFD) { EXPECT_EQ(Utf8ToUtf16(GetParam().utf8), GetParam().utf16); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Utf8Decoding,
-    testing::Values(Utf8Case{"ascii", "abc", u"abc"}, Utf8Case{"twoByte", "\xC3\xA9", u"\u00E9"},
-                    Utf8Case{"fourByte", "\xF0\x9F\x8C\xB3", u"\U0001F333"},
-                    Utf8Case{"truncated", "a\xE2\x82", u"a\uFFFD\uFFFD"},
-                    Utf8Case{"overlong", "\xC0\xAF", u"\uFFFD\uFFFD"},
-                    Utf8Case{"surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}),
-    [](const testing::TestParamInfo<Utf8Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8Decoding,
+                         testing::Values(Utf8Case{"ascii", "abc", u"abc"}, Utf8Case{"twoByte", "\xC3\xA9", u"\u00E9"},
+                                         Utf8Case{"fourByte", "\xF0\x9F\x8C\xB3", u"\U0001F333"},
+                                         Utf8Case{"truncated", "a\xE2\x82", u"a\uFFFD\uFFFD"},
+                                         Utf8Case{"overlong", "\xC0\xAF", u"\uFFFD\uFFFD"},
+                                         Utf8Case{"surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}),
+                         [](const testing::TestParamInfo<Utf8Case>& info) { return info.param.name; });
 
 TEST(Utf16Encoding, EncodesPairsAndReplacesLoneSurrogates)
 {
     EXPECT_EQ(Utf16ToUtf8(u"\U0001F333x"), "\xF0\x9F\x8C\xB3x");
     const char16_t lone[] = {0xD800, u'a', 0};
-    EXPECT_EQ(Utf16ToUtf8(lone), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(Utf16ToUtf8(lone),
+              "\xEF\xBF\xBD"
+              "a");
 }

@@ -75,14 +75,13 @@ TEST_P(ComObjectQuery, AnswersExactlyTheListedInterfaces)
     EXPECT_TRUE(destroyed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ComObjectQuery,
-    testing::Values(QueryCase{"IUnknownThroughTheFirst", &IID_IUnknown, Answer::First},
-                    QueryCase{"First", &IID_ITestDerived, Answer::First},
-                    QueryCase{"Second", &IID_ITestOther, Answer::Other},
-                    QueryCase{"UnlistedBase", &IID_ITestBase, Answer::None},
-                    QueryCase{"Unknown", &IID_ITestUnknownToIt, Answer::None}),
-    [](const testing::TestParamInfo<QueryCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ComObjectQuery,
+                         testing::Values(QueryCase{"IUnknownThroughTheFirst", &IID_IUnknown, Answer::First},
+                                         QueryCase{"First", &IID_ITestDerived, Answer::First},
+                                         QueryCase{"Second", &IID_ITestOther, Answer::Other},
+                                         QueryCase{"UnlistedBase", &IID_ITestBase, Answer::None},
+                                         QueryCase{"Unknown", &IID_ITestUnknownToIt, Answer::None}),
+                         [](const testing::TestParamInfo<QueryCase>& info) { return std::string(info.param.name); });
 
 TEST(ComObject, StartsWithTheCreatorsReferenceAndGoesAtTheLastRelease)
 {

@@ -73,8 +73,8 @@ TEST(CoCreateInstance, MakesRegisteredClassesAndRefusesTheRest)
         {
             ScopedClassRegistration registration(kTestClass, MakeCounted);
             ComPtr<IUnknown> made;
-            EXPECT_EQ(CoCreateInstance(kTestClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                       IID_IUnknown, made.ReleaseAndGetVoidAddress()),
+            EXPECT_EQ(CoCreateInstance(kTestClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                       made.ReleaseAndGetVoidAddress()),
                       S_OK);
             EXPECT_TRUE(made);
             EXPECT_EQ(CountedObject::liveObjects, 1);

@@ -75,7 +75,9 @@ TEST(FileDescriptor, ClosesOnceSoThatTheNumberCanBeReusedSafely)
     ASSERT_EQ(reused, number) << "the lowest free number is given out again";
     EXPECT_TRUE(owner.Close()) << "nothing left to close";
     owner.Reset();
-    { FileDescriptor moved = std::move(owner); }
+    {
+        FileDescriptor moved = std::move(owner);
+    }
     EXPECT_TRUE(IsOpen(reused));
     close(reused);
 }
@@ -136,14 +138,13 @@ TEST_P(RefusedOpen, LeavesNoDescriptorOpen)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedOpen,
-    testing::Values(
-        RefusedOpenCase{"WriterOfAFileThatDeniesWriting", "held.xml", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        OPEN_EXISTING, ERROR_SHARING_VIOLATION},
-        RefusedOpenCase{"TruncationOfAFileThatDeniesWriting", "held.xml", GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, ERROR_SHARING_VIOLATION},
-        RefusedOpenCase{"ReaderThatDeniesTheHoldersReading", "held.xml", GENERIC_READ, 0, OPEN_EXISTING,
-                        ERROR_SHARING_VIOLATION},
-        RefusedOpenCase{"Folder", "folder", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, ERROR_DIRECTORY},
-        RefusedOpenCase{"CreateAlwaysWithoutWriteAccess", "held.xml", GENERIC_READ, FILE_SHARE_READ, CREATE_ALWAYS,
-                        ERROR_INVALID_PARAMETER}),
+    testing::Values(RefusedOpenCase{"WriterOfAFileThatDeniesWriting", "held.xml", GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, ERROR_SHARING_VIOLATION},
+                    RefusedOpenCase{"TruncationOfAFileThatDeniesWriting", "held.xml", GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, ERROR_SHARING_VIOLATION},
+                    RefusedOpenCase{"ReaderThatDeniesTheHoldersReading", "held.xml", GENERIC_READ, 0, OPEN_EXISTING,
+                                    ERROR_SHARING_VIOLATION},
+                    RefusedOpenCase{"Folder", "folder", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, ERROR_DIRECTORY},
+                    RefusedOpenCase{"CreateAlwaysWithoutWriteAccess", "held.xml", GENERIC_READ, FILE_SHARE_READ,
+                                    CREATE_ALWAYS, ERROR_INVALID_PARAMETER}),
     [](const testing::TestParamInfo<RefusedOpenCase>& info) { return std::string(info.param.name); });

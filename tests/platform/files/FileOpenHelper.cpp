@@ -62,7 +62,9 @@ int Lock(int argc, char** argv)
 // longer waits for this writer.
 bool Pause(int milliseconds)
 {
-    struct pollfd input {STDIN_FILENO, POLLIN, 0};
+    struct pollfd input {
+        STDIN_FILENO, POLLIN, 0
+    };
     int count;
     do count = poll(&input, 1, milliseconds);
     while (count < 0 && errno == EINTR);

@@ -95,7 +95,8 @@ TEST(CreateFileW, RefusesPathsThatAreNotFileNames)
     folder.Write("\xC3\xA9.xml", "<b/>");
     for (const std::u16string name : {u"/\xD800.xml", u"/\xDCC3\xDCA9.xml"}) {
         const std::u16string path = WidePath(folder.Path()) + name;
-        EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+                  INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
     }
     EXPECT_EQ(ReadAll(folder.Path() / "\xEF\xBF\xBD.xml"), "<a/>");
@@ -141,11 +142,9 @@ TEST_P(FileNameBytes, ReachTheSystemUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, FileNameBytes,
-                         testing::Values(NameCase{"utf8", "caf\xC3\xA9.xml"},
-                                         NameCase{"latin1", "caf\xE9.xml"},
+                         testing::Values(NameCase{"utf8", "caf\xC3\xA9.xml"}, NameCase{"latin1", "caf\xE9.xml"},
                                          NameCase{"shiftJis", "\x83\x65\x83\x58\x83\x67.xml"},
-                                         NameCase{"loneFF", "\xFF"},
-                                         NameCase{"newline", "two\nlines.xml"},
+                                         NameCase{"loneFF", "\xFF"}, NameCase{"newline", "two\nlines.xml"},
                                          NameCase{"longest", std::string(255, '\xE9')}),
                          [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 

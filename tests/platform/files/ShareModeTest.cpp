@@ -85,14 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
         ShareCase{"ReaderSharingAll_WriterSharingWrite", kRead, kShareAll, kWrite, FILE_SHARE_WRITE, OPEN_EXISTING,
                   false},
         ShareCase{"WriterSharingRead_ReaderSharingRead", kWrite, kShareRead, kRead, kShareRead, OPEN_EXISTING, false},
-        ShareCase{"WriterSharingRead_ReaderSharingReadWrite", kWrite, kShareRead, kRead, kShareReadWrite,
-                  OPEN_EXISTING, true},
+        ShareCase{"WriterSharingRead_ReaderSharingReadWrite", kWrite, kShareRead, kRead, kShareReadWrite, OPEN_EXISTING,
+                  true},
         ShareCase{"WriterSharingAll_WriterSharingAll", kWrite, kShareAll, kWrite, kShareAll, OPEN_EXISTING, true},
         ShareCase{"WriterSharingAll_WriterSharingRead", kWrite, kShareAll, kWrite, kShareRead, OPEN_EXISTING, false},
         ShareCase{"ReaderWriterSharingRead_ReaderSharingAll", kReadWrite, kShareRead, kRead, kShareAll, OPEN_EXISTING,
                   true},
-        ShareCase{"ReaderWriterSharingRead_ReaderSharingRead", kReadWrite, kShareRead, kRead, kShareRead,
-                  OPEN_EXISTING, false}),
+        ShareCase{"ReaderWriterSharingRead_ReaderSharingRead", kReadWrite, kShareRead, kRead, kShareRead, OPEN_EXISTING,
+                  false}),
     [](const testing::TestParamInfo<ShareCase>& info) { return std::string(info.param.name); });
 
 // CREATE_NEW on an existing file is refused as existing before any share rule applies.
@@ -182,7 +182,8 @@ TEST(ShareMode, AnotherProcessesWriterDoesNotStopAReader)
         EXPECT_EQ(std::string(buffer, read), kContent);
         CloseHandle(reader);
     }
-    EXPECT_EQ(OpenFile(file, kWrite, kShareAll, OPEN_EXISTING), INVALID_HANDLE_VALUE) << "writers still wait their turn";
+    EXPECT_EQ(OpenFile(file, kWrite, kShareAll, OPEN_EXISTING), INVALID_HANDLE_VALUE)
+        << "writers still wait their turn";
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
 }
 

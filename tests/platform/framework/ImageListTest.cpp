@@ -63,8 +63,8 @@ TEST_F(CImageListTest, CreateBuildsMaskedListFromBitmapResource)
     EXPECT_EQ(ImageList_GetGrowCount(list), 4);
     const std::uint32_t* image = ImageList_GetImageArgb(list, 0);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image[0], 0u);                      // the white margin
-    EXPECT_EQ(image[2 * 16 + 1], 0xFF000000u);    // the frame
+    EXPECT_EQ(image[0], 0u);                    // the white margin
+    EXPECT_EQ(image[2 * 16 + 1], 0xFF000000u);  // the frame
 
     // A second Create does not replace what is held.
     EXPECT_FALSE(images.Create(kNodeBitmap, 16, 4, kWhite));

@@ -34,12 +34,12 @@ IMPLEMENT_DYNCREATE(CBaseTarget, CCmdTarget)
 IMPLEMENT_DYNCREATE(CDerivedTarget, CBaseTarget)
 
 BEGIN_MESSAGE_MAP(CBaseTarget, CCmdTarget)
-    ON_COMMAND(100, OnShared)
-    ON_COMMAND(101, OnBaseOnly)
+ON_COMMAND(100, OnShared)
+ON_COMMAND(101, OnBaseOnly)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CDerivedTarget, CBaseTarget)
-    ON_COMMAND(100, OnShared)
+ON_COMMAND(100, OnShared)
 END_MESSAGE_MAP()
 
 // Window messages and notifications, as a window's own procedure looks them up: the base map
@@ -62,13 +62,13 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CPaintingTarget, CCmdTarget)
-    ON_WM_PAINT()
-    ON_NOTIFY(5, 7, OnSeven)
+ON_WM_PAINT()
+ON_NOTIFY(5, 7, OnSeven)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CClosingTarget, CPaintingTarget)
-    ON_WM_CLOSE()
-    ON_NOTIFY(5, 8, OnEight)
+ON_WM_CLOSE()
+ON_NOTIFY(5, 8, OnEight)
 END_MESSAGE_MAP()
 
 struct LookupCase {

@@ -181,7 +181,7 @@ TEST_F(RecentFileList, ReadsTheEntriesOfTodaysSettingsFilesUnchanged)
                    "File4=\"/data/\xE6\x97\xA5 \\\"q\\\" \\\\x @a;b.xml\"\n");
     m_list.ReadList(CProfileStore(kKey, u"tarnquill"));
     EXPECT_EQ(Paths(), (std::vector<std::u16string>{u"/data/caf\u00E9.xml", u"/data/two\nlines\t\x1B.xml",
-                                                     u"/data/a, b.xml", u"/data/\u65E5 \"q\" \\x @a;b.xml"}));
+                                                    u"/data/a, b.xml", u"/data/\u65E5 \"q\" \\x @a;b.xml"}));
 }
 
 struct StoredNameCase {
@@ -219,7 +219,8 @@ TEST_P(RecentFileName, RoundTripsThroughTheSettingsFileAndOpens)
     ASSERT_EQ(restarted.GetCount(), 2);
     EXPECT_EQ(restarted[1].Str(), path.Str());
 
-    HANDLE opened = CreateFileW(restarted[1].GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE opened = CreateFileW(restarted[1].GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
     ASSERT_NE(opened, INVALID_HANDLE_VALUE) << GetLastError();
     char buffer[16];
     DWORD read = 0;
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Names, RecentFileName,
 
 struct DisplayCase {
     const char* name;
-    std::u16string path;  // "~" stands for the home folder
+    std::u16string path;      // "~" stands for the home folder
     std::u16string expected;  // empty: the path itself
 };
 
@@ -257,22 +258,23 @@ TEST_P(RecentFileDisplay, ShowsAShortPlainName)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecentFileDisplay,
-    testing::Values(
-        DisplayCase{"inHome", u"~/docs/a.xml", u"~/docs/a.xml"},
-        DisplayCase{"outsideHome", u"/srv/data/a.xml", u"/srv/data/a.xml"},
-        DisplayCase{"homePrefixIsNotAFolder", u"~x/a.xml", u""},
-        DisplayCase{"longFoldersElided", u"~/projects/customers/northwind/2024/exports/orders.xml",
-                    u"~/…/customers/northwind/2024/exports/orders.xml"},
-        DisplayCase{"longFromRoot", u"/var/lib/someservice/cache/deeply/nested/folder/x.xml",
-                    u"/…/someservice/cache/deeply/nested/folder/x.xml"},
-        DisplayCase{"longFileName", u"/data/" + std::u16string(60, u'n') + u".xml",
-                    u"/…/" + std::u16string(22, u'n') + u"…" + std::u16string(18, u'n') + u".xml"},
-        DisplayCase{"controlCharacters", u"/data/a\tb\nc.xml", u"/data/a\uFFFDb\uFFFDc.xml"},
-        DisplayCase{"bytesThatAreNotUtf8", u"/data/caf\xDCE9\xDCFF.xml", u"/data/caf\uFFFD\uFFFD.xml"},
-        DisplayCase{"pairBeforeTheCutKeptWhole", u"/d/" + std::u16string(21, u'a') + u"\U0001F600" + std::u16string(40, u'b'),
-                    u"/…/" + std::u16string(21, u'a') + u"…" + std::u16string(22, u'b')},
-        DisplayCase{"pairAfterTheCutKeptWhole", u"/d/" + std::u16string(40, u'a') + u"\U0001F600" + std::u16string(21, u'b'),
-                    u"/…/" + std::u16string(22, u'a') + u"…" + std::u16string(21, u'b')}),
+    testing::Values(DisplayCase{"inHome", u"~/docs/a.xml", u"~/docs/a.xml"},
+                    DisplayCase{"outsideHome", u"/srv/data/a.xml", u"/srv/data/a.xml"},
+                    DisplayCase{"homePrefixIsNotAFolder", u"~x/a.xml", u""},
+                    DisplayCase{"longFoldersElided", u"~/projects/customers/northwind/2024/exports/orders.xml",
+                                u"~/…/customers/northwind/2024/exports/orders.xml"},
+                    DisplayCase{"longFromRoot", u"/var/lib/someservice/cache/deeply/nested/folder/x.xml",
+                                u"/…/someservice/cache/deeply/nested/folder/x.xml"},
+                    DisplayCase{"longFileName", u"/data/" + std::u16string(60, u'n') + u".xml",
+                                u"/…/" + std::u16string(22, u'n') + u"…" + std::u16string(18, u'n') + u".xml"},
+                    DisplayCase{"controlCharacters", u"/data/a\tb\nc.xml", u"/data/a\uFFFDb\uFFFDc.xml"},
+                    DisplayCase{"bytesThatAreNotUtf8", u"/data/caf\xDCE9\xDCFF.xml", u"/data/caf\uFFFD\uFFFD.xml"},
+                    DisplayCase{"pairBeforeTheCutKeptWhole",
+                                u"/d/" + std::u16string(21, u'a') + u"\U0001F600" + std::u16string(40, u'b'),
+                                u"/…/" + std::u16string(21, u'a') + u"…" + std::u16string(22, u'b')},
+                    DisplayCase{"pairAfterTheCutKeptWhole",
+                                u"/d/" + std::u16string(40, u'a') + u"\U0001F600" + std::u16string(21, u'b'),
+                                u"/…/" + std::u16string(22, u'a') + u"…" + std::u16string(21, u'b')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The File menu as the program's resource has it, with the list's place in the middle.

@@ -59,10 +59,10 @@ TEST_P(ProfileStoreLocation, FileLiesUnderTheKeyAndTheApplicationName)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileStoreLocation,
-    testing::Values(
-        LocationCase{"underKey", true, true, "config/Local AppWizard-Generated Applications/tarnquill.ini"},
-        LocationCase{"withoutKey", false, true, "config/tarnquill.ini"},
-        LocationCase{"homeConfigWhenUnset", true, false, "home/.config/Local AppWizard-Generated Applications/tarnquill.ini"}),
+    testing::Values(LocationCase{"underKey", true, true, "config/Local AppWizard-Generated Applications/tarnquill.ini"},
+                    LocationCase{"withoutKey", false, true, "config/tarnquill.ini"},
+                    LocationCase{"homeConfigWhenUnset", true, false,
+                                 "home/.config/Local AppWizard-Generated Applications/tarnquill.ini"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProfileStore, ValuesSurviveARestart)
@@ -89,8 +89,15 @@ TEST_F(ProfileStore, NamesAreTakenLiterally)
 {
     // Pairs that a store treating '/' or '\\' as a path would mix up.
     const std::pair<CString, CString> names[] = {
-        {u"a/b", u"x"}, {u"a", u"b/x"}, {u"a\\b", u"x"}, {u"a%2Fb", u"x"}, {u"a", u"b\\x"},
-        {u"/a", u"x/"}, {u" spaced section ", u" spaced entry "}, {u"General", u"x"}, {u"Ünï [c]", u"=;#"},
+        {u"a/b", u"x"},
+        {u"a", u"b/x"},
+        {u"a\\b", u"x"},
+        {u"a%2Fb", u"x"},
+        {u"a", u"b\\x"},
+        {u"/a", u"x/"},
+        {u" spaced section ", u" spaced entry "},
+        {u"General", u"x"},
+        {u"Ünï [c]", u"=;#"},
     };
     {
         CProfileStore store(kKey, kApp);
@@ -167,14 +174,14 @@ TEST_P(ProfileStoreGarbage, ReadsAsDefaultsAndCanBeWrittenAgain)
     EXPECT_EQ(CProfileStore(kKey, kApp).GetProfileString(u"Recent File List", u"File1", u"none"), u"/data/a.xml");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProfileStoreGarbage,
-    testing::Values(GarbageCase{"binary", std::string("\x00\xff\xfe\x01[\x80\x00=\x02", 10)},
-                    GarbageCase{"brackets", "[[[\n]]]\n[\n=\n==\n"},
-                    GarbageCase{"unterminatedQuote", "[Recent%20File%20List]\nFile2=\"/a.xml\n"},
-                    GarbageCase{"badVariant", "[Recent%20File%20List]\nFile1=@Variant(\\0\\0\\0\\x7f\\xff)\n"},
-                    GarbageCase{"hugeLine", std::string(1 << 20, 'k')}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileStoreGarbage,
+                         testing::Values(GarbageCase{"binary", std::string("\x00\xff\xfe\x01[\x80\x00=\x02", 10)},
+                                         GarbageCase{"brackets", "[[[\n]]]\n[\n=\n==\n"},
+                                         GarbageCase{"unterminatedQuote", "[Recent%20File%20List]\nFile2=\"/a.xml\n"},
+                                         GarbageCase{"badVariant",
+                                                     "[Recent%20File%20List]\nFile1=@Variant(\\0\\0\\0\\x7f\\xff)\n"},
+                                         GarbageCase{"hugeLine", std::string(1 << 20, 'k')}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProfileStore, ClosedOrUnnamedRefusesWrites)
 {

@@ -33,7 +33,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CReflectingChild, CWnd)
-    ON_NOTIFY_REFLECT(kNotifyCode, OnOwnNotification)
+ON_NOTIFY_REFLECT(kNotifyCode, OnOwnNotification)
 END_MESSAGE_MAP()
 
 class CParent : public CWnd {
@@ -62,8 +62,8 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CParent, CWnd)
-    ON_WM_CREATE()
-    ON_NOTIFY(kNotifyCode, kChildId, OnChildNotification)
+ON_WM_CREATE()
+ON_NOTIFY(kNotifyCode, kChildId, OnChildNotification)
 END_MESSAGE_MAP()
 
 LRESULT SendNotification(CWnd& parent, CWnd& child)
@@ -81,7 +81,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CStarvedWindow, CWnd)
-    ON_COMMAND(7, OnOutOfMemory)
+ON_COMMAND(7, OnOutOfMemory)
 END_MESSAGE_MAP()
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(ImageList, SecondAddAppends)
     EXPECT_EQ(ImageList_GetImageCount(m_list), 13);
     EXPECT_EQ(Pixel(0, 2, 3), firstNodePixel);
     EXPECT_EQ(Hex(Pixel(6, 0, 0)), Hex(0xFFC0C0C0));  // the buttons' grey ground, not the mask colour
-    EXPECT_EQ(Pixel(6, 3, 2), kTransparent);           // the New sheet's white
+    EXPECT_EQ(Pixel(6, 3, 2), kTransparent);          // the New sheet's white
 }
 
 TEST_F(ImageList, PartialLastImageIsLeftOut)
@@ -137,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Masks, ImageListMask,
 
 TEST_F(ImageList, RefusesBadArguments)
 {
-    for (const auto& [cx, cy] : {std::pair{0, 16}, std::pair{16, 0}, std::pair{-16, 16}, std::pair{kMaxImageSide + 1, 16}})
+    for (const auto& [cx, cy] :
+         {std::pair{0, 16}, std::pair{16, 0}, std::pair{-16, 16}, std::pair{kMaxImageSide + 1, 16}})
         EXPECT_EQ(ImageList_Create(cx, cy, ILC_MASK, 0, 4), nullptr) << cx << " by " << cy;
     EXPECT_EQ(ImageList_Create(16, 16, ILC_MASK, -1, 4), nullptr);
 

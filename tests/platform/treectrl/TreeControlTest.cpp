@@ -29,7 +29,8 @@ TEST_P(TreeControlInsertPosition, PlacesItemAmongSiblings)
 {
     CTreeTestWindow window;
     const HTREEITEM parent = window.Insert(TVI_ROOT, u"p");
-    const HTREEITEM children[] = {window.Insert(parent, u"a"), window.Insert(parent, u"b"), window.Insert(parent, u"c")};
+    const HTREEITEM children[] = {window.Insert(parent, u"a"), window.Insert(parent, u"b"),
+                                  window.Insert(parent, u"c")};
     const InsertPositionCase& row = GetParam();
     const HTREEITEM after = row.after == -1 ? TVI_FIRST : row.after == -2 ? TVI_LAST : children[row.after];
     const HTREEITEM inserted = window.Insert(parent, u"x", 1, after);
@@ -82,14 +83,10 @@ TEST(TreeControl_Insert, RefusesBadParentsAndPositions)
         HTREEITEM after;
     };
     const BadCase cases[] = {
-        {"StaleParent", gone, TVI_LAST},
-        {"ForeignParent", Foreign(0x1234), TVI_LAST},
-        {"ParentTviFirst", TVI_FIRST, TVI_LAST},
-        {"AfterStaleItem", TVI_ROOT, gone},
-        {"AfterItemOfOtherParent", b, child},
-        {"AfterTviRoot", TVI_ROOT, TVI_ROOT},
-        {"AfterNull", TVI_ROOT, nullptr},
-        {"AfterForeign", a, Foreign(0xDEADBEEFull << 20)},
+        {"StaleParent", gone, TVI_LAST},         {"ForeignParent", Foreign(0x1234), TVI_LAST},
+        {"ParentTviFirst", TVI_FIRST, TVI_LAST}, {"AfterStaleItem", TVI_ROOT, gone},
+        {"AfterItemOfOtherParent", b, child},    {"AfterTviRoot", TVI_ROOT, TVI_ROOT},
+        {"AfterNull", TVI_ROOT, nullptr},        {"AfterForeign", a, Foreign(0xDEADBEEFull << 20)},
     };
     for (const BadCase& bad : cases) {
         SCOPED_TRACE(bad.name);
@@ -121,8 +118,8 @@ TEST(TreeControl_Item, CopiesTheWholeLabel)
 
     TVINSERTSTRUCTW noText{TVI_ROOT, TVI_LAST, {}};
     noText.item.mask = TVIF_TEXT;
-    const auto empty = reinterpret_cast<HTREEITEM>(
-        SendMessageW(window.Tree(), TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&noText)));
+    const auto empty =
+        reinterpret_cast<HTREEITEM>(SendMessageW(window.Tree(), TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&noText)));
     ASSERT_NE(empty, nullptr) << "a null text is the empty label";
     EXPECT_EQ(window.Label(empty), u"");
 }
@@ -174,8 +171,8 @@ TEST(TreeControl_Item, KeepsAndChangesFieldsByMask)
     insert.item.state = TVIS_SELECTED | 0x0100;
     insert.item.stateMask = 0xFFFF;
     insert.item.lParam = 0x1234567890LL;
-    const auto item = reinterpret_cast<HTREEITEM>(
-        SendMessageW(window.Tree(), TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    const auto item =
+        reinterpret_cast<HTREEITEM>(SendMessageW(window.Tree(), TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
 
     TVITEMW got = window.Get(item);
     EXPECT_EQ(got.iImage, 4);
@@ -404,7 +401,8 @@ TEST(TreeDump_Format, IndentsMarksPlaceholdersAndEscapes)
               "    2 deep\n"
               "      3 named <placeholder>\n"
               "5 second\n");
-    EXPECT_EQ(DumpSubtree(window.Tree(), element), "1 a\\\\b\\n\\t\\x01\\x7F\xC3\xA9\n  2 deep\n    3 named <placeholder>\n");
+    EXPECT_EQ(DumpSubtree(window.Tree(), element),
+              "1 a\\\\b\\n\\t\\x01\\x7F\xC3\xA9\n  2 deep\n    3 named <placeholder>\n");
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ TEST(TreeItemStore_Labels, LabelsSurviveTheDeletionOfTheirNeighboursInTheSameChu
     for (int round = 0; round < 3; ++round) {
         HTREEITEM parent = window.Insert(TVI_ROOT, u"parent");
         for (int i = 0; i < 100000; ++i) {
-            const std::u16string label = u"item " + Text(static_cast<std::size_t>(i % 40), static_cast<char16_t>(u'A' + round));
+            const std::u16string label = u"item " +
+                                         Text(static_cast<std::size_t>(i % 40), static_cast<char16_t>(u'A' + round));
             if (i % 9973 == 0) kept.emplace_back(window.Insert(TVI_ROOT, (label + u" kept").c_str()), label + u" kept");
             window.Insert(parent, label.c_str());
         }
@@ -155,7 +156,9 @@ TEST(TreeItemStore_Links, RandomInsertsAndDeletesKeepBothWalksAndTheRowsRight)
                 ASSERT_NE(item, nullptr);
                 model.insert(at, item);
             } else {
-                const int position = choice == 6 ? 0 : choice == 7 ? size - 1 : static_cast<int>(random() % static_cast<unsigned>(size));
+                const int position = choice == 6   ? 0
+                                     : choice == 7 ? size - 1
+                                                   : static_cast<int>(random() % static_cast<unsigned>(size));
                 auto at = std::next(model.begin(), position);
                 ASSERT_TRUE(window.Delete(*at));
                 model.erase(at);
@@ -189,7 +192,8 @@ TEST_P(TreeItemStore_Images, ImagesOfAnyValueReadBackAndChange)
     insert.item.pszText = const_cast<char16_t*>(u"a");
     insert.item.iImage = GetParam().image;
     insert.item.iSelectedImage = GetParam().selectedImage;
-    auto item = reinterpret_cast<HTREEITEM>(SendMessageW(window.Tree(), TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    auto item =
+        reinterpret_cast<HTREEITEM>(SendMessageW(window.Tree(), TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
     HTREEITEM plain = window.Insert(TVI_ROOT, u"b", 1, TVI_LAST, 3);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(window.Get(item).iImage, GetParam().image);
@@ -208,8 +212,9 @@ TEST_P(TreeItemStore_Images, ImagesOfAnyValueReadBackAndChange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, TreeItemStore_Images,
-                         testing::Values(ImageCase{"Zero", 0, 0}, ImageCase{"Small", 2, 5}, ImageCase{"Negative", -1, -2},
-                                         ImageCase{"PastSixteenBits", 70000, 65536}, ImageCase{"Extremes", INT_MIN, INT_MAX}),
+                         testing::Values(ImageCase{"Zero", 0, 0}, ImageCase{"Small", 2, 5},
+                                         ImageCase{"Negative", -1, -2}, ImageCase{"PastSixteenBits", 70000, 65536},
+                                         ImageCase{"Extremes", INT_MIN, INT_MAX}),
                          [](const testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
 
 TEST(TreeItemStore_Images, TheTableOfPairsFillsAndEmptiesWithTheTree)
@@ -217,7 +222,8 @@ TEST(TreeItemStore_Images, TheTableOfPairsFillsAndEmptiesWithTheTree)
     CTreeTestWindow window;
     window.recordNotifications = false;
     // Pair (0, 0) is always there; 65535 others fit beside it.
-    for (int image = 1; image <= 65535; ++image) ASSERT_NE(window.Insert(TVI_ROOT, u"i", 1, TVI_LAST, image), nullptr) << image;
+    for (int image = 1; image <= 65535; ++image)
+        ASSERT_NE(window.Insert(TVI_ROOT, u"i", 1, TVI_LAST, image), nullptr) << image;
     EXPECT_EQ(window.Insert(TVI_ROOT, u"i", 1, TVI_LAST, 65536), nullptr);
     EXPECT_NE(window.Insert(TVI_ROOT, u"i", 1, TVI_LAST, 40000), nullptr);
     EXPECT_NE(window.Insert(TVI_ROOT, u"i", 1, TVI_LAST, 0), nullptr);

@@ -161,12 +161,12 @@ TEST(TreeControl_Expand, CollapseAndReexpandNotifyAndNoOpsDoNot)
         UINT action;
         BOOL result;
     };
-    const Step steps[] = {{TVE_EXPAND, TRUE},   {TVE_EXPAND, TRUE},   {TVE_COLLAPSE, TRUE},
-                          {TVE_COLLAPSE, TRUE}, {TVE_EXPAND, TRUE},   {TVE_TOGGLE, TRUE},
-                          {TVE_TOGGLE, TRUE},   {0x0007, FALSE}};
+    const Step steps[] = {{TVE_EXPAND, TRUE}, {TVE_EXPAND, TRUE}, {TVE_COLLAPSE, TRUE}, {TVE_COLLAPSE, TRUE},
+                          {TVE_EXPAND, TRUE}, {TVE_TOGGLE, TRUE}, {TVE_TOGGLE, TRUE},   {0x0007, FALSE}};
     for (const Step& step : steps) EXPECT_EQ(window.Expand(item, step.action), step.result) << step.action;
     std::vector<std::pair<UINT, UINT>> seen;
-    for (const TreeNotification& notification : window.notifications) seen.emplace_back(notification.code, notification.action);
+    for (const TreeNotification& notification : window.notifications)
+        seen.emplace_back(notification.code, notification.action);
     const std::vector<std::pair<UINT, UINT>> expected{
         {TVN_ITEMEXPANDINGW, TVE_EXPAND},   {TVN_ITEMEXPANDEDW, TVE_EXPAND},    // first
         {TVN_ITEMEXPANDINGW, TVE_COLLAPSE}, {TVN_ITEMEXPANDEDW, TVE_COLLAPSE},  // collapse

@@ -28,10 +28,22 @@ public:
 
     std::vector<std::string> events;
 
-    void OnItemsInserting(HTREEITEM parent, int firstRow, int count) override { Rows("inserting", parent, firstRow, count); }
-    void OnItemsInserted(HTREEITEM parent, int firstRow, int count) override { Rows("inserted", parent, firstRow, count); }
-    void OnItemsRemoving(HTREEITEM parent, int firstRow, int count) override { Rows("removing", parent, firstRow, count); }
-    void OnItemsRemoved(HTREEITEM parent, int firstRow, int count) override { Rows("removed", parent, firstRow, count); }
+    void OnItemsInserting(HTREEITEM parent, int firstRow, int count) override
+    {
+        Rows("inserting", parent, firstRow, count);
+    }
+    void OnItemsInserted(HTREEITEM parent, int firstRow, int count) override
+    {
+        Rows("inserted", parent, firstRow, count);
+    }
+    void OnItemsRemoving(HTREEITEM parent, int firstRow, int count) override
+    {
+        Rows("removing", parent, firstRow, count);
+    }
+    void OnItemsRemoved(HTREEITEM parent, int firstRow, int count) override
+    {
+        Rows("removed", parent, firstRow, count);
+    }
     void OnItemChanged(HTREEITEM item) override { events.push_back("changed " + Name(item)); }
     void OnItemExpandedChanged(HTREEITEM item, bool expanded) override
     {
@@ -96,11 +108,16 @@ TEST(TreeObserver_Reports, TheProgramsLoadAndFirstExpansion)
     window.Select(root);
 
     const Events expected{
-        "inserting - 0 1 rows=0",    "inserted - 0 1 rows=1",      // the root item
-        "inserting root 0 1 rows=0", "inserted root 0 1 rows=1",   // its placeholder
-        "removing root 0 1 rows=1",  "removed root 0 1 rows=0",    // gone in the handler
-        "inserting root 0 3 rows=0", "inserted root 0 3 rows=3",   // one range, placeholders inside
-        "expanded root",             "selection - root",
+        "inserting - 0 1 rows=0",
+        "inserted - 0 1 rows=1",  // the root item
+        "inserting root 0 1 rows=0",
+        "inserted root 0 1 rows=1",  // its placeholder
+        "removing root 0 1 rows=1",
+        "removed root 0 1 rows=0",  // gone in the handler
+        "inserting root 0 3 rows=0",
+        "inserted root 0 3 rows=3",  // one range, placeholders inside
+        "expanded root",
+        "selection - root",
     };
     EXPECT_EQ(Join(observer.events), Join(expected));
     const CSysTreeView* control = TreeControlFromWindow(window.Tree());
@@ -133,13 +150,18 @@ TEST(TreeObserver_Reports, OtherChangesCloseTheGatheredRange)
     };
     window.Expand(host, TVE_EXPAND);
     const Events expected{
-        "inserting p 1 2 rows=1", "inserted p 1 2 rows=3",
-        "inserting p 0 1 rows=3", "inserted p 0 1 rows=4",
-        "inserting p 4 1 rows=4", "inserted p 4 1 rows=5",
+        "inserting p 1 2 rows=1",
+        "inserted p 1 2 rows=3",
+        "inserting p 0 1 rows=3",
+        "inserted p 0 1 rows=4",
+        "inserting p 4 1 rows=4",
+        "inserted p 4 1 rows=5",
         "changed renamed",
-        "inserting q 0 1 rows=0", "inserted q 0 1 rows=1",
+        "inserting q 0 1 rows=0",
+        "inserted q 0 1 rows=1",
         "images",
-        "inserting host 0 1 rows=0", "inserted host 0 1 rows=1",
+        "inserting host 0 1 rows=0",
+        "inserted host 0 1 rows=1",
         "expanded host",
     };
     EXPECT_EQ(Join(observer.events), Join(expected));
@@ -188,11 +210,15 @@ TEST(TreeObserver_Reports, DeletionsCollapseSelectionAndDestruction)
     DestroyWindow(window.Tree());
     const Events expected{
         "collapsed b",
-        "removing b 0 1 rows=2",  "removed b 0 1 rows=1",  // b1 with b11: one row
-        "removing - 0 2 rows=2",  "removed - 0 2 rows=0",  // every item: the whole top level
-        "selection (gone) -",                               // the selected item went with them
-        "inserting - 0 1 rows=0", "inserted - 0 1 rows=1",
-        "removing - 0 1 rows=1",  "removed - 0 1 rows=0",  // the window's destruction
+        "removing b 0 1 rows=2",
+        "removed b 0 1 rows=1",  // b1 with b11: one row
+        "removing - 0 2 rows=2",
+        "removed - 0 2 rows=0",  // every item: the whole top level
+        "selection (gone) -",    // the selected item went with them
+        "inserting - 0 1 rows=0",
+        "inserted - 0 1 rows=1",
+        "removing - 0 1 rows=1",
+        "removed - 0 1 rows=0",  // the window's destruction
         "destroyed",
     };
     EXPECT_EQ(Join(observer.events), Join(expected));
@@ -339,7 +365,8 @@ TEST(TreeObserver_ReadAccess, AWalkGoesIntoWhatItIsToldAndStopsWhenToldWithoutRe
 
     std::vector<std::string> shallow;
     control->WalkReported([&](HTREEITEM seen, std::uint32_t, UINT, std::uint32_t depth, std::uint32_t row) {
-        shallow.push_back(Utf16ToUtf8(control->LabelOf(seen)) + "@" + std::to_string(depth) + "." + std::to_string(row));
+        shallow.push_back(Utf16ToUtf8(control->LabelOf(seen)) + "@" + std::to_string(depth) + "." +
+                          std::to_string(row));
         return depth < 2 ? Step::Into : Step::Over;
     });
     EXPECT_EQ(shallow, (std::vector<std::string>{"d@0.0", "d@1.0", "d@2.0", "second@0.1"}));

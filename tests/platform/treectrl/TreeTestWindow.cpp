@@ -14,8 +14,8 @@ CTreeTestWindow::CTreeTestWindow()
         return RegisterClassW(&windowClass) != FALSE;
     }();
     EXPECT_TRUE(registered);
-    m_parent = CreateWindowExW(0, u"TreeTestParent", u"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
-                               nullptr, this);
+    m_parent = CreateWindowExW(0, u"TreeTestParent", u"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                               this);
     m_tree = CreateWindowExW(0, WC_TREEVIEWW, u"", kTreeStyle, 0, 0, 100, 100, m_parent,
                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kTreeId)), nullptr, nullptr);
     EXPECT_NE(m_tree, nullptr);
@@ -41,10 +41,9 @@ LRESULT CTreeTestWindow::ParentProcedure(HWND window, UINT message, WPARAM wPara
         EXPECT_EQ(notification.hdr.hwndFrom, self->m_tree);
         const bool deleting = notification.hdr.code == TVN_DELETEITEMW;
         if (self->recordNotifications)
-            self->notifications.push_back({notification.hdr.code, notification.action, notification.itemOld.hItem,
-                                       notification.itemNew.hItem,
-                                       deleting ? notification.itemOld.lParam : notification.itemNew.lParam,
-                                       notification.itemNew.state});
+            self->notifications.push_back(
+                {notification.hdr.code, notification.action, notification.itemOld.hItem, notification.itemNew.hItem,
+                 deleting ? notification.itemOld.lParam : notification.itemNew.lParam, notification.itemNew.state});
         return self->onNotify ? self->onNotify(notification) : 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -162,8 +161,8 @@ testing::AssertionResult RowsAgree(const CSysTreeView& control, HTREEITEM parent
 {
     for (int row = 0; row < static_cast<int>(children.size()); ++row) {
         if (const HTREEITEM atRow = control.ChildAt(parent, row); atRow != children[row])
-            return testing::AssertionFailure() << "row " << row << ": ChildAt gives " << atRow << ", the child there is "
-                                               << children[row];
+            return testing::AssertionFailure()
+                   << "row " << row << ": ChildAt gives " << atRow << ", the child there is " << children[row];
         if (const int rowOf = control.RowOf(children[row]); rowOf != row)
             return testing::AssertionFailure() << "row " << row << ": RowOf gives " << rowOf;
     }

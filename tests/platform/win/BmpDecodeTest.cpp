@@ -42,8 +42,8 @@ TEST(BmpDecode, ResourceImagesHaveKnownSizesAndPixels)
     EXPECT_EQ(height, 16);
     EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 0, 0), 6), Hex(RGB(0xFF, 0xFF, 0xFF), 6));
     EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 95, 15), 6), Hex(RGB(0xFF, 0xFF, 0xFF), 6));
-    EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 1, 2), 6), Hex(RGB(0, 0, 0), 6));        // image 0's frame
-    EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 2, 3), 6), Hex(RGB(0, 0, 0xFF), 6));     // its blue box
+    EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 1, 2), 6), Hex(RGB(0, 0, 0), 6));         // image 0's frame
+    EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 2, 3), 6), Hex(RGB(0, 0, 0xFF), 6));      // its blue box
     EXPECT_EQ(Hex(GetBitmapPixel(nodes.handle, 18, 3), 6), Hex(RGB(0xFF, 0, 0xFF), 6));  // image 1's magenta
 
     // Top row first in the ARGB copy, opaque, red in bits 16 to 23.
@@ -82,7 +82,8 @@ TEST_P(BmpDecodeLayout, EveryPixelHasItsColour)
         for (int x = 0; x < width; ++x) {
             const COLORREF expected = test::TestColour(layout.shape, x, y);
             EXPECT_EQ(Hex(GetBitmapPixel(bitmap.handle, x, y), 6), Hex(expected, 6)) << "at " << x << "," << y;
-            const std::uint32_t argb = 0xFF000000u | (GetRValue(expected) << 16) | (GetGValue(expected) << 8) | GetBValue(expected);
+            const std::uint32_t argb = 0xFF000000u | (GetRValue(expected) << 16) | (GetGValue(expected) << 8) |
+                                       GetBValue(expected);
             EXPECT_EQ(pixels[y * width + x], argb) << "at " << x << "," << y;
         }
 }
@@ -129,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"InfoHeaderSizeTooSmall", [](Bytes& f) { test::PutU32(f, kInfo, 12); }},
         BrokenCase{"InfoHeaderSizePastEnd", [](Bytes& f) { test::PutU32(f, kInfo, 4000); }},
         BrokenCase{"ZeroWidth", [](Bytes& f) { test::PutU32(f, kInfo + test::kWidthField, 0); }},
-        BrokenCase{"NegativeWidth", [](Bytes& f) { test::PutU32(f, kInfo + test::kWidthField, static_cast<std::uint32_t>(-3)); }},
+        BrokenCase{"NegativeWidth",
+                   [](Bytes& f) { test::PutU32(f, kInfo + test::kWidthField, static_cast<std::uint32_t>(-3)); }},
         BrokenCase{"ZeroHeight", [](Bytes& f) { test::PutU32(f, kInfo + test::kHeightField, 0); }},
         BrokenCase{"WidthAboveLimit", [](Bytes& f) { test::PutU32(f, kInfo + test::kWidthField, kMaxImageSide + 1); }},
         BrokenCase{"SmallestHeight", [](Bytes& f) { test::PutU32(f, kInfo + test::kHeightField, 0x80000000u); }},

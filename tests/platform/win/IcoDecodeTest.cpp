@@ -58,7 +58,8 @@ TEST(IcoDecode, ResourceIconHasMaskedCornersAndOpaqueColours)
         const std::uint32_t* pixels = GetIconArgbPixels(icon.handle, &width, &height);
         ASSERT_NE(pixels, nullptr);
         ASSERT_EQ(width, size);
-        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{size - 1, 0}, std::pair{0, size - 1}, std::pair{size - 1, size - 1}}) {
+        for (const auto& [x, y] :
+             {std::pair{0, 0}, std::pair{size - 1, 0}, std::pair{0, size - 1}, std::pair{size - 1, size - 1}}) {
             EXPECT_EQ(Hex(GetIconPixelArgb(icon.handle, x, y)), Hex(0)) << x << "," << y;
             EXPECT_EQ(pixels[y * width + x], 0u);
         }
@@ -66,7 +67,7 @@ TEST(IcoDecode, ResourceIconHasMaskedCornersAndOpaqueColours)
     IconHolder small(CreateIconFromIcoBytes(kIcon128, kIcon128Size, 16));
     EXPECT_EQ(Hex(GetIconPixelArgb(small.handle, 2, 0)), Hex(0xFF000000));  // the sheet's frame
     EXPECT_EQ(Hex(GetIconPixelArgb(small.handle, 3, 1)), Hex(0xFFFFFFFF));
-    EXPECT_EQ(Hex(GetIconPixelArgb(small.handle, 4, 1)), Hex(0xFF0000FF));  // blue
+    EXPECT_EQ(Hex(GetIconPixelArgb(small.handle, 4, 1)), Hex(0xFF0000FF));   // blue
     EXPECT_EQ(Hex(GetIconPixelArgb(small.handle, 2, 15)), Hex(0xFF000000));  // bottom row, stored first
     IconHolder large(CreateIconFromIcoBytes(kIcon128, kIcon128Size, 32));
     EXPECT_EQ(Hex(GetIconPixelArgb(large.handle, 4, 1)), Hex(0xFF000000));
@@ -156,9 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"ReservedSet", [](Bytes& f) { test::PutU16(f, 0, 1); }},
         BrokenCase{"NoImages", [](Bytes& f) { test::PutU16(f, 4, 0); }},
         BrokenCase{"ImageOffsetPastEnd",
-                   [](Bytes& f) { ForEachImage(f, [&](std::size_t e, std::size_t) { test::PutU32(f, e + 12, 0xFFFFFFF0u); }); }},
+                   [](Bytes& f) {
+                       ForEachImage(f, [&](std::size_t e, std::size_t) { test::PutU32(f, e + 12, 0xFFFFFFF0u); });
+                   }},
         BrokenCase{"ImageSizePastEnd",
-                   [](Bytes& f) { ForEachImage(f, [&](std::size_t e, std::size_t) { test::PutU32(f, e + 8, 0xFFFFFFF0u); }); }},
+                   [](Bytes& f) {
+                       ForEachImage(f, [&](std::size_t e, std::size_t) { test::PutU32(f, e + 8, 0xFFFFFFF0u); });
+                   }},
         BrokenCase{"StoredAsPng",
                    [](Bytes& f) {
                        ForEachImage(f, [&](std::size_t, std::size_t d) {
@@ -169,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                    }},
         BrokenCase{"ZeroHeight",
-                   [](Bytes& f) { ForEachImage(f, [&](std::size_t, std::size_t d) { test::PutU32(f, d + test::kHeightField, 0); }); }},
+                   [](Bytes& f) {
+                       ForEachImage(f, [&](std::size_t, std::size_t d) { test::PutU32(f, d + test::kHeightField, 0); });
+                   }},
         BrokenCase{"TopDown",
                    [](Bytes& f) {
                        ForEachImage(f, [&](std::size_t, std::size_t d) {
@@ -178,16 +185,19 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         BrokenCase{"WidthAboveLimit",
                    [](Bytes& f) {
-                       ForEachImage(f, [&](std::size_t, std::size_t d) { test::PutU32(f, d + test::kWidthField, 0x7FFFFFFF); });
+                       ForEachImage(
+                           f, [&](std::size_t, std::size_t d) { test::PutU32(f, d + test::kWidthField, 0x7FFFFFFF); });
                    }},
         BrokenCase{"PaletteIndexOutOfRange",
                    [](Bytes& f) {
-                       ForEachImage(f, [&](std::size_t, std::size_t d) { test::PutU32(f, d + test::kColorsUsedField, 1); });
+                       ForEachImage(
+                           f, [&](std::size_t, std::size_t d) { test::PutU32(f, d + test::kColorsUsedField, 1); });
                    }},
         // The image's bytes end one short of its mask.
         BrokenCase{"TruncatedMask",
                    [](Bytes& f) {
-                       ForEachImage(f, [&](std::size_t e, std::size_t) { test::PutU32(f, e + 8, ReadU32(f, e + 8) - 1); });
+                       ForEachImage(f,
+                                    [&](std::size_t e, std::size_t) { test::PutU32(f, e + 8, ReadU32(f, e + 8) - 1); });
                    }},
         BrokenCase{"TruncatedColourRows",
                    [](Bytes& f) {

@@ -8,7 +8,10 @@ namespace {
 
 int PaletteSize(int bitCount) { return bitCount <= 8 ? 1 << bitCount : 0; }
 
-COLORREF PaletteColour(int index) { return RGB(static_cast<BYTE>(index * 16 + 1), static_cast<BYTE>(255 - index), static_cast<BYTE>(index * 3 + 7)); }
+COLORREF PaletteColour(int index)
+{
+    return RGB(static_cast<BYTE>(index * 16 + 1), static_cast<BYTE>(255 - index), static_cast<BYTE>(index * 3 + 7));
+}
 
 int PaletteIndex(const DibShape& shape, int x, int y) { return (x + 3 * y) % PaletteSize(shape.bitCount); }
 

@@ -70,7 +70,7 @@ const EncodingCase kEncodingCases[] = {
     {"Utf16BigEndianWithByteOrderMark", Bytes("\xFE\xFF\0<\0a\0>\0\xE9\0<\0/\0a\0>"), "\xC3\xA9"},
     {"Utf16DeclaredWithoutByteOrderMark",
      Bytes("<\0?\0x\0m\0l\0 \0v\0e\0r\0s\0i\0o\0n\0=\0'\0001\0.\0000\0'\0 \0e\0n\0c\0o\0d\0i\0n\0g\0=\0'\0U\0T\0F\0-"
-                 "\0001\0006\0'\0?\0>\0<\0a\0>\0\xE9\0<\0/\0a\0>\0"),
+           "\0001\0006\0'\0?\0>\0<\0a\0>\0\xE9\0<\0/\0a\0>\0"),
      "\xC3\xA9"},
     {"Iso88591", Declared("ISO-8859-1", "\xE9\xFF"), "\xC3\xA9\xC3\xBF"},
     {"UsAscii", Declared("US-ASCII", "plain"), "plain"},
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DomEncoding, testing::ValuesIn(kEncodingCases),
 struct IconvCase {
     const char* name;
     const char* set;
-    const char* text;    // UTF-8, written in the set by iconv
+    const char* text;              // UTF-8, written in the set by iconv
     const char* readAs = nullptr;  // the text as the document gives it, when that is not `text`
 };
 
@@ -137,7 +137,8 @@ std::string Body(std::string_view text)
 }
 
 const IconvCase kIconvCases[] = {
-    {"Iso2022Jp", "ISO-2022-JP", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88"},
+    {"Iso2022Jp", "ISO-2022-JP",
+     "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88"},
     // Japanese, Greek, Korean and Latin-1 in one text, with single shifts for the last.
     {"Iso2022Jp2", "ISO-2022-JP-2",
      "\xE6\x97\xA5\xE6\x9C\xAC \xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC "
@@ -167,7 +168,8 @@ class DomIconvEncoding : public testing::TestWithParam<IconvCase> {};
 TEST_P(DomIconvEncoding, ReadsTheTreeOfTheSameTextInUtf8)
 {
     const IconvCase& encoding = GetParam();
-    const std::string expected = DumpXml(Declaration("UTF-8") + Body(encoding.readAs ? encoding.readAs : encoding.text));
+    const std::string expected =
+        DumpXml(Declaration("UTF-8") + Body(encoding.readAs ? encoding.readAs : encoding.text));
     ASSERT_EQ(expected.rfind("load failed", 0), std::string::npos) << expected;
     const std::string bytes = Declaration(encoding.set) + Encoded(encoding.set, Body(encoding.text));
     for (ULONG chunk : kChunkSweep) EXPECT_EQ(DumpXml(bytes, chunk), expected) << "chunk " << chunk;
@@ -247,7 +249,8 @@ const RefusalCase kRefusalCases[] = {
     {"Utf7", "UTF-7", "The encoding 'UTF-7' is not supported: its escapes can hide markup."},
     {"Utf7Imap", "UTF-7-IMAP", "The encoding 'UTF-7-IMAP' is not supported: its escapes can hide markup."},
     {"Utf32", "UTF-32", "The encoding 'UTF-32' is not supported: it does not write the XML declaration as ASCII does."},
-    {"Ebcdic", "IBM037", "The encoding 'IBM037' is not supported: it does not write the XML declaration as ASCII does."},
+    {"Ebcdic", "IBM037",
+     "The encoding 'IBM037' is not supported: it does not write the XML declaration as ASCII does."},
     {"Unknown", "no-such-set", "The encoding 'no-such-set' is not supported."},
 };
 
@@ -321,8 +324,9 @@ TEST(DomEncoding_Boundaries, ASetReadAgainNeedsTheDeclarationInTheFirstBuffer)
     LoadResult result = LoadXml(bytes);
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(result.code, XmlParseError::kUnknownEncoding);
-    EXPECT_EQ(result.reason, "The encoding 'ISO-2022-JP' is not supported: it is read only when the XML declaration "
-                             "ends within the first 256 KiB of the document.");
+    EXPECT_EQ(result.reason,
+              "The encoding 'ISO-2022-JP' is not supported: it is read only when the XML declaration "
+              "ends within the first 256 KiB of the document.");
 }
 
 }  // namespace

@@ -44,22 +44,19 @@ const ContentCase kContentCases[] = {
      "    entityreference x\n"
      "      text #text \"a&bAcB\"\n"},
     // A quote in a comment, CDATA section or PI made the next "&name;" count as a reference.
-    {"ReferencesInACommentAreText",
-     "<!DOCTYPE r [<!ENTITY x \"<!-- ' &nope; ' --><e/>\">]><r>&x;</r>",
+    {"ReferencesInACommentAreText", "<!DOCTYPE r [<!ENTITY x \"<!-- ' &nope; ' --><e/>\">]><r>&x;</r>",
      "document #document\n"
      "  element r\n"
      "    entityreference x\n"
      "      comment #comment \"' &nope; '\"\n"
      "      element e\n"},
-    {"ReferencesInACdataSectionAreText",
-     "<!DOCTYPE r [<!ENTITY x \"<![CDATA[ ' &nope; ' ]]><e/>\">]><r>&x;</r>",
+    {"ReferencesInACdataSectionAreText", "<!DOCTYPE r [<!ENTITY x \"<![CDATA[ ' &nope; ' ]]><e/>\">]><r>&x;</r>",
      "document #document\n"
      "  element r\n"
      "    entityreference x\n"
      "      cdatasection #cdata-section \"' &nope; '\"\n"
      "      element e\n"},
-    {"ReferencesInAProcessingInstructionAreText",
-     "<!DOCTYPE r [<!ENTITY x \"<?pi ' &nope; '?><e/>\">]><r>&x;</r>",
+    {"ReferencesInAProcessingInstructionAreText", "<!DOCTYPE r [<!ENTITY x \"<?pi ' &nope; '?><e/>\">]><r>&x;</r>",
      "document #document\n"
      "  element r\n"
      "    entityreference x\n"
@@ -87,7 +84,8 @@ const ContentCase kContentCases[] = {
      "          text #text \"'W&'\"\n"},
     // The content was read once, with the xml:space of the first reference, for all of them.
     {"XmlSpaceOfEachReference",
-     "<!DOCTYPE r [<!ENTITY x '<e> </e>'>]><r><a xml:space='preserve'>&x;</a><b>&x;</b><c xml:space='preserve'>&x;</c></r>",
+     "<!DOCTYPE r [<!ENTITY x '<e> </e>'>]><r><a xml:space='preserve'>&x;</a><b>&x;</b><c "
+     "xml:space='preserve'>&x;</c></r>",
      "document #document\n"
      "  element r\n"
      "    element a\n"
@@ -187,10 +185,7 @@ const ContentCase kContentCases[] = {
 
 class DomEntityContent : public testing::TestWithParam<ContentCase> {};
 
-TEST_P(DomEntityContent, DumpsAsExpected)
-{
-    EXPECT_EQ(DumpXml(GetParam().xml), GetParam().dump);
-}
+TEST_P(DomEntityContent, DumpsAsExpected) { EXPECT_EQ(DumpXml(GetParam().xml), GetParam().dump); }
 
 TEST_P(DomEntityContent, SameTreeWhateverTheReadSize)
 {
@@ -233,7 +228,8 @@ const ErrorCase kErrorCases[] = {
     // The root of the entity's small document, named r, took this list's namespace declaration.
     {"AnAttributeListOfAnotherElementDeclaresNothingHere",
      "<!DOCTYPE a [<!ATTLIST r xmlns:p CDATA 'urn:p'><!ENTITY x '<p:e/><r/>'>]><a>&x;</a>",
-     XmlParseError::kEntityContent, 1, 77, "The replacement text of the entity 'x' is not well-formed content: The namespace prefix 'p' is not declared."},
+     XmlParseError::kEntityContent, 1, 77,
+     "The replacement text of the entity 'x' is not well-formed content: The namespace prefix 'p' is not declared."},
     // Entity content was read after the whole document, so the later error in the document won.
     {"AnErrorInContentBeforeALaterOneInTheDocument", "<!DOCTYPE r [<!ENTITY x '<b>'>]><r>&x;</c></r>",
      XmlParseError::kEntityContent, 1, 36,
@@ -243,8 +239,8 @@ const ErrorCase kErrorCases[] = {
      "<!DOCTYPE r [<!ENTITY y '<p:e/>'><!ENTITY x '&y;<b>'>]><r>\n  &x;</r>", XmlParseError::kEntityContent, 2, 3,
      "The replacement text of the entity 'y' is not well-formed content: The namespace prefix 'p' is not declared."},
     {"AnUndeclaredEntityInAnAttributeBeforeNestedContent",
-     "<!DOCTYPE r [<!ENTITY y '<p:e/>'><!ENTITY x '<b a=\"&nope;\"/>&y;'>]><r>&x;</r>", XmlParseError::kEntityContent, 1,
-     71, "The replacement text of the entity 'x' is not well-formed content: The entity 'nope' is not declared."},
+     "<!DOCTYPE r [<!ENTITY y '<p:e/>'><!ENTITY x '<b a=\"&nope;\"/>&y;'>]><r>&x;</r>", XmlParseError::kEntityContent,
+     1, 71, "The replacement text of the entity 'x' is not well-formed content: The entity 'nope' is not declared."},
     // The end tag closed the hidden element that holds the content, and the comment or instruction
     // after it was added to no element: a read outside the builder's stack of open elements.
     {"AnEndTagThatTheContentDidNotStartThenAnInstruction", "<!DOCTYPE d [<!ENTITY m \"</r><?p?>\">]><d>&m;</d>",
@@ -259,9 +255,9 @@ const ErrorCase kErrorCases[] = {
      "The entity 'u' is not declared (in the replacement text of the entity 'e')."},
     {"AnErrorInTheDocumentBeforeTheReference", "<!DOCTYPE r [<!ENTITY x '<b>'>]><r><c></d>&x;</r>",
      XmlParseError::kTagMismatch, 1, 41, "The end tag </d> does not match the start tag <c>."},
-    {"AReferenceBackToAnEntityBeingRead",
-     "<!DOCTYPE r [<!ENTITY x '<a>&y;</a>'><!ENTITY y '<b>&x;</b>'>]><r>&y;</r>",
-     XmlParseError::kRecursiveEntityReference, 1, 67, "The entity 'y' refers to itself, directly or through other entities."},
+    {"AReferenceBackToAnEntityBeingRead", "<!DOCTYPE r [<!ENTITY x '<a>&y;</a>'><!ENTITY y '<b>&x;</b>'>]><r>&y;</r>",
+     XmlParseError::kRecursiveEntityReference, 1, 67,
+     "The entity 'y' refers to itself, directly or through other entities."},
 };
 
 class DomEntityError : public testing::TestWithParam<ErrorCase> {};

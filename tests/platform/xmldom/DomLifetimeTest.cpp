@@ -209,7 +209,8 @@ TEST(DomInterfaces, ObjectSafetyRecordsTheOptions)
     ASSERT_EQ(safety->GetInterfaceSafetyOptions(IID_IXMLDOMDocument, &supported, &enabled), S_OK);
     EXPECT_EQ(supported, INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA);
     EXPECT_EQ(enabled, 0u);
-    EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IXMLDOMDocument, supported, INTERFACESAFE_FOR_UNTRUSTED_DATA), S_OK);
+    EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IXMLDOMDocument, supported, INTERFACESAFE_FOR_UNTRUSTED_DATA),
+              S_OK);
     safety->GetInterfaceSafetyOptions(IID_IXMLDOMDocument, &supported, &enabled);
     EXPECT_EQ(enabled, INTERFACESAFE_FOR_UNTRUSTED_DATA);
     EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IXMLDOMDocument, supported, 0), S_OK);

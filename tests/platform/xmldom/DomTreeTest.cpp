@@ -30,8 +30,7 @@ const TreeCase kTreeCases[] = {
      "    processinginstruction pi \"some data\"\n"
      "    cdatasection #cdata-section \"<x>\"\n"
      "  comment #comment \"after\"\n"},
-    {"QualifiedNamesAsWritten",
-     "<p:r xmlns:p='urn:p' xmlns='urn:d'><q:e xmlns:q='urn:p' q:a='1' b='2'/><e/></p:r>",
+    {"QualifiedNamesAsWritten", "<p:r xmlns:p='urn:p' xmlns='urn:d'><q:e xmlns:q='urn:p' q:a='1' b='2'/><e/></p:r>",
      "document #document\n"
      "  element p:r\n"
      "    attribute xmlns:p\n"
@@ -46,15 +45,13 @@ const TreeCase kTreeCases[] = {
      "      attribute b\n"
      "        text #text \"2\"\n"
      "    element e\n"},
-    {"WhiteSpaceOnlyTextIsDropped",
-     "<r>\n  <a> \t\r\n </a>\n  <b>  x\n  y  </b>\n</r>",
+    {"WhiteSpaceOnlyTextIsDropped", "<r>\n  <a> \t\r\n </a>\n  <b>  x\n  y  </b>\n</r>",
      "document #document\n"
      "  element r\n"
      "    element a\n"
      "    element b\n"
      "      text #text \"x\\n  y\"\n"},
-    {"XmlSpacePreserveIsInheritedAndReset",
-     "<r xml:space='preserve'> <a> <b xml:space='default'> <c> </c></b></a></r>",
+    {"XmlSpacePreserveIsInheritedAndReset", "<r xml:space='preserve'> <a> <b xml:space='default'> <c> </c></b></a></r>",
      "document #document\n"
      "  element r\n"
      "    attribute xml:space\n"
@@ -66,8 +63,7 @@ const TreeCase kTreeCases[] = {
      "        attribute xml:space\n"
      "          text #text \"default\"\n"
      "        element c\n"},
-    {"AdjacentCharacterDataIsOneNode",
-     "<r> a &amp; &#x42;&lt;c&gt; <![CDATA[d]]>e&#10;</r>",
+    {"AdjacentCharacterDataIsOneNode", "<r> a &amp; &#x42;&lt;c&gt; <![CDATA[d]]>e&#10;</r>",
      "document #document\n"
      "  element r\n"
      "    text #text \"a & B<c>\"\n"
@@ -102,14 +98,12 @@ const TreeCase kTreeCases[] = {
      "        element b\n"
      "          text #text \"&\"\n"
      "    text #text \"y\"\n"},
-    {"EntityReferencesInAttributesAreExpanded",
-     "<!DOCTYPE r [<!ENTITY e 'v&#38;amp;'>]><r a='&e;!'/>",
+    {"EntityReferencesInAttributesAreExpanded", "<!DOCTYPE r [<!ENTITY e 'v&#38;amp;'>]><r a='&e;!'/>",
      "document #document\n"
      "  element r\n"
      "    attribute a\n"
      "      text #text \"v&!\"\n"},
-    {"EntityContentSeesNamespacesOfItsReference",
-     "<!DOCTYPE r [<!ENTITY e '<p:x/>'>]><r xmlns:p='urn:p'>&e;</r>",
+    {"EntityContentSeesNamespacesOfItsReference", "<!DOCTYPE r [<!ENTITY e '<p:x/>'>]><r xmlns:p='urn:p'>&e;</r>",
      "document #document\n"
      "  element r\n"
      "    attribute xmlns:p\n"
@@ -126,18 +120,15 @@ const TreeCase kTreeCases[] = {
      "          text #text \"val\"\n"
      "        attribute d\n"
      "          text #text \"dv\"\n"},
-    {"UndeclaredEntityBesideAnUnreadSubsetHasNoChildren",
-     "<!DOCTYPE r SYSTEM 'never-read.dtd'><r>&undeclared;</r>",
+    {"UndeclaredEntityBesideAnUnreadSubsetHasNoChildren", "<!DOCTYPE r SYSTEM 'never-read.dtd'><r>&undeclared;</r>",
      "document #document\n"
      "  element r\n"
      "    entityreference undeclared\n"},
-    {"ExternalEntityIsNeverRead",
-     "<!DOCTYPE r [<!ENTITY ext SYSTEM 'never-read.xml'>]><r>&ext;</r>",
+    {"ExternalEntityIsNeverRead", "<!DOCTYPE r [<!ENTITY ext SYSTEM 'never-read.xml'>]><r>&ext;</r>",
      "document #document\n"
      "  element r\n"
      "    entityreference ext\n"},
-    {"DtdCommentsAreNotNodes",
-     "<!DOCTYPE r [<!-- in the subset --><?pi in the subset?>]><r/>",
+    {"DtdCommentsAreNotNodes", "<!DOCTYPE r [<!-- in the subset --><?pi in the subset?>]><r/>",
      "document #document\n"
      "  element r\n"},
     // A first child is found as the next node when that node names it as parent: an empty
@@ -154,8 +145,7 @@ const TreeCase kTreeCases[] = {
      "      element i\n"
      "    element d\n"
      "    entityreference none\n"},
-    {"TextAcrossLinesKeepsItsInside",
-     "<r>\r\n  first line\r\n  second line\r\n</r>",
+    {"TextAcrossLinesKeepsItsInside", "<r>\r\n  first line\r\n  second line\r\n</r>",
      "document #document\n"
      "  element r\n"
      "    text #text \"first line\\n  second line\"\n"},
@@ -163,10 +153,7 @@ const TreeCase kTreeCases[] = {
 
 class DomTree : public testing::TestWithParam<TreeCase> {};
 
-TEST_P(DomTree, DumpsAsExpected)
-{
-    EXPECT_EQ(DumpXml(GetParam().xml), GetParam().dump);
-}
+TEST_P(DomTree, DumpsAsExpected) { EXPECT_EQ(DumpXml(GetParam().xml), GetParam().dump); }
 
 // The chunk sweep: reading the stream in pieces of any size gives the same tree.
 TEST_P(DomTree, SameTreeWhateverTheReadSize)
@@ -314,7 +301,9 @@ const AttributeLengthCase kAttributeLengthCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DomAttributeLength, testing::ValuesIn(kAttributeLengthCases),
-                         [](const testing::TestParamInfo<AttributeLengthCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<AttributeLengthCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(DomEntities, BillionLaughsLoadsWithEachEntityParsedOnce)
 {

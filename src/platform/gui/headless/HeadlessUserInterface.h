@@ -1,8 +1,8 @@
 // The user interface without a display: message boxes are recorded and answered from a queue,
 // file dialogs answered from a queue, modal dialogs handed to a script (by default: press OK),
 // the wait cursor counted; the find bar's request is set by the test, and what the program shows
-// in the find bar, the details pane and the clipboard is recorded. The tests use it to see what the program shows; the print mode uses
-// it to write message boxes to standard error.
+// in the find bar, the details pane and the clipboard is recorded. The tests use it to see what the program shows; the
+// print mode uses it to write message boxes to standard error.
 #pragma once
 
 #include <deque>
@@ -53,7 +53,10 @@ public:
     // The answer to the next box; IDOK when none is queued.
     void QueueAnswer(int answer) { m_answers.push_back(answer); }
     // Called with each box as it is shown.
-    void SetMessageBoxListener(std::function<void(const MessageBoxRecord&)> listener) { m_listener = std::move(listener); }
+    void SetMessageBoxListener(std::function<void(const MessageBoxRecord&)> listener)
+    {
+        m_listener = std::move(listener);
+    }
 
     // The answer to the next file dialog: a path, or nullopt for Cancel (also when none is queued).
     void QueueFileDialogAnswer(std::optional<CString> path) { m_fileAnswers.push_back(std::move(path)); }
@@ -89,7 +92,10 @@ public:
     void ClearProgressReports() { m_progressReports.clear(); }
     void CancelWorkAtReport(int reports) { m_cancelAtReport = reports; }
     // Called with each report as it comes (before its answer is decided).
-    void SetProgressListener(std::function<void(const ProgressRecord&)> listener) { m_progressListener = std::move(listener); }
+    void SetProgressListener(std::function<void(const ProgressRecord&)> listener)
+    {
+        m_progressListener = std::move(listener);
+    }
     // The details pane: shown or not (hidden at the start), and the text last given to it.
     bool DetailsPaneShown() const { return m_detailsPaneShown; }
     const CString& DetailsText() const { return m_details; }

@@ -9,8 +9,8 @@
 #include <QToolButton>
 
 CQtChangeBar::CQtChangeBar(QWidget* parent)
-    : QFrame(parent), m_icon(new QLabel(this)), m_message(new QLabel(this)), m_reload(new QPushButton(tr("&Reload"), this)),
-      m_close(new QToolButton(this))
+    : QFrame(parent), m_icon(new QLabel(this)), m_message(new QLabel(this)),
+      m_reload(new QPushButton(tr("&Reload"), this)), m_close(new QToolButton(this))
 {
     setObjectName(QStringLiteral("changeBar"));
     setFrameShape(QFrame::StyledPanel);
@@ -23,8 +23,9 @@ CQtChangeBar::CQtChangeBar(QWidget* parent)
     m_close->setObjectName(QStringLiteral("changeClose"));
     m_close->setToolTip(tr("Close this bar and keep what is shown"));
     m_close->setAutoRaise(true);
-    m_close->setIcon(QIcon::hasThemeIcon(QStringLiteral("window-close")) ? QIcon::fromTheme(QStringLiteral("window-close"))
-                                                                          : style()->standardIcon(QStyle::SP_DialogCloseButton));
+    m_close->setIcon(QIcon::hasThemeIcon(QStringLiteral("window-close"))
+                         ? QIcon::fromTheme(QStringLiteral("window-close"))
+                         : style()->standardIcon(QStyle::SP_DialogCloseButton));
     // Showing the bar must not take the keyboard from the tree.
     m_reload->setFocusPolicy(Qt::TabFocus);
     m_close->setFocusPolicy(Qt::TabFocus);
@@ -52,12 +53,14 @@ void CQtChangeBar::ShowState(const QString& fileName, CQtFileWatch::FileState st
         return;
     }
     const bool missing = state == CQtFileWatch::FileState::Missing;
-    m_message->setText(missing ? tr("\u201C%1\u201D is no longer on disk. What is shown is the file as it was loaded.").arg(fileName)
-                               : tr("\u201C%1\u201D has changed on disk. What is shown is the file as it was loaded.").arg(fileName));
+    m_message->setText(
+        missing ? tr("\u201C%1\u201D is no longer on disk. What is shown is the file as it was loaded.").arg(fileName)
+                : tr("\u201C%1\u201D has changed on disk. What is shown is the file as it was loaded.").arg(fileName));
     // A file that is gone cannot be loaded again; the bar only says so.
     m_reload->setVisible(!missing);
     const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-    m_icon->setPixmap(style()->standardIcon(missing ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation)
+    m_icon->setPixmap(style()
+                          ->standardIcon(missing ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation)
                           .pixmap(side, side));
     show();
 }

@@ -32,4 +32,7 @@ void CQtDetailsPane::ShowText(const QString& text)
 
 bool LoadDetailsShown(const CProfileStore& store) { return store.GetProfileInt(kSection, kDetails, 0) == 1; }
 
-bool SaveDetailsShown(CProfileStore& store, bool shown) { return store.WriteProfileInt(kSection, kDetails, shown ? 1 : 0) != FALSE; }
+bool SaveDetailsShown(CProfileStore& store, bool shown)
+{
+    return store.WriteProfileInt(kSection, kDetails, shown ? 1 : 0) != FALSE;
+}

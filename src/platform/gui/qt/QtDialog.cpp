@@ -84,7 +84,9 @@ void CQtDialog::Build()
             auto* label = new QLabel(style & SS_NOPREFIX ? text : WithoutPrefix(text), content);
             label->setTextFormat(Qt::PlainText);
             const DWORD kind = style & kStaticTypeMask;
-            label->setAlignment((kind == SS_CENTER ? Qt::AlignHCenter : kind == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+            label->setAlignment((kind == SS_CENTER  ? Qt::AlignHCenter
+                                 : kind == SS_RIGHT ? Qt::AlignRight
+                                                    : Qt::AlignLeft) |
                                 Qt::AlignTop);
             // The template's sizes come from another font: a text is given the room it needs.
             place.setSize(place.size().expandedTo(label->sizeHint()));

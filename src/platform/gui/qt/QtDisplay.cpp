@@ -20,7 +20,7 @@ bool HasDisplay()
     std::string_view name = display;
     if (name.rfind("unix:", 0) == 0) name.remove_prefix(4);
     if (name.empty() || name[0] != ':') return true;  // a display on another host: let the toolkit try
-    const std::string number(name.substr(1, name.find('.') == std::string_view::npos ? std::string_view::npos
-                                                                                       : name.find('.') - 1));
+    const std::string number(
+        name.substr(1, name.find('.') == std::string_view::npos ? std::string_view::npos : name.find('.') - 1));
     return access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) == 0;
 }

@@ -92,6 +92,7 @@ bool CQtFileDialog::TakeAnswer(CString& path)
     const QStringList chosen = selectedFiles();
     if (result() != QDialog::Accepted || chosen.isEmpty() || chosen.front().isEmpty()) return false;
     path = FromQString(chosen.front());
-    if (m_settings) m_settings->WriteProfileString(kSection, kLastFolder, FromQString(QFileInfo(chosen.front()).absolutePath()));
+    if (m_settings)
+        m_settings->WriteProfileString(kSection, kLastFolder, FromQString(QFileInfo(chosen.front()).absolutePath()));
     return true;
 }

@@ -63,8 +63,11 @@ CQtFileWatch::FileState CQtFileWatch::Check()
     if (m_path.IsEmpty()) return FileState::Unchanged;
     const Identity now = Read();
     // A file replaced by another of its name loses its watch; the new one gets it.
-    if (now.exists && !m_noticePath.isEmpty() && !m_notices.files().contains(m_noticePath)) m_notices.addPath(m_noticePath);
-    const FileState state = now == m_taken ? FileState::Unchanged : now.exists ? FileState::Changed : FileState::Missing;
+    if (now.exists && !m_noticePath.isEmpty() && !m_notices.files().contains(m_noticePath))
+        m_notices.addPath(m_noticePath);
+    const FileState state = now == m_taken ? FileState::Unchanged
+                            : now.exists   ? FileState::Changed
+                                           : FileState::Missing;
     if (state != m_reported) {
         m_reported = state;
         Q_EMIT StateChanged(state);

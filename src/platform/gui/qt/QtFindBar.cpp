@@ -109,9 +109,7 @@ bool CQtFindBar::eventFilter(QObject* watched, QEvent* event)
             if (key->modifiers() & Qt::ShiftModifier) Q_EMIT PreviousRequested();
             else Q_EMIT NextRequested();
             return true;
-        case Qt::Key_Escape:
-            Close();
-            return true;
+        case Qt::Key_Escape: Close(); return true;
         default: break;
         }
     }

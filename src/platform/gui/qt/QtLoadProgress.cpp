@@ -145,7 +145,7 @@ void CQtLoadProgress::Place()
     const int buttonLeft = area.right() - margin - button.width();
     m_cancel->setGeometry(QStyle::visualRect(m_window->layoutDirection(), m_window->rect(),
                                              QRect(buttonLeft, top, button.width(), height)));
-    const QRect bar(area.left() + margin, top + (height - kBarHeight) / 2, std::max(buttonLeft - margin - area.left() - margin, 1),
-                    kBarHeight);
+    const QRect bar(area.left() + margin, top + (height - kBarHeight) / 2,
+                    std::max(buttonLeft - margin - area.left() - margin, 1), kBarHeight);
     m_bar->setGeometry(QStyle::visualRect(m_window->layoutDirection(), m_window->rect(), bar));
 }

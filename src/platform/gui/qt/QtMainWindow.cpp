@@ -90,16 +90,10 @@ QString Description(UINT command)
 }  // namespace
 
 CQtMainWindow::CQtMainWindow(CQtUserInterface& userInterface, HWND frame)
-    : m_userInterface(userInterface),
-      m_frame(frame),
-      m_commandBar(new QToolBar(this)),
-      m_menuBar(new QMenuBar(m_commandBar)),
-      m_treeView(new CQtTreeView(this)),
-      m_changeBar(new CQtChangeBar(this)),
-      m_splitter(new QSplitter(Qt::Horizontal, this)),
-      m_details(new CQtDetailsPane(m_splitter)),
-      m_findBar(new CQtFindBar(this)),
-      m_fileWatch(new CQtFileWatch(this))
+    : m_userInterface(userInterface), m_frame(frame), m_commandBar(new QToolBar(this)),
+      m_menuBar(new QMenuBar(m_commandBar)), m_treeView(new CQtTreeView(this)), m_changeBar(new CQtChangeBar(this)),
+      m_splitter(new QSplitter(Qt::Horizontal, this)), m_details(new CQtDetailsPane(m_splitter)),
+      m_findBar(new CQtFindBar(this)), m_fileWatch(new CQtFileWatch(this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     m_commandBar->setObjectName(QStringLiteral("commandBar"));
@@ -175,14 +169,26 @@ void CQtMainWindow::AddShortcuts()
     // Ctrl+Q is File > Exit; Ctrl+W closes the window as its close button does. The find, details
     // and context-menu keys send the view's commands, and do nothing where it offers none.
     const Shortcut shortcuts[] = {
-        {"reloadAction", tr("Reload"), {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}, [this] { Reload(); }},
+        {"reloadAction",
+         tr("Reload"),
+         {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)},
+         [this] { Reload(); }},
         {"quitAction", tr("Quit"), {QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] { SendCommand(ID_APP_EXIT); }},
         {"closeWindowAction", tr("Close Window"), {QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { close(); }},
         {"findAction", tr("Find"), {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { m_findBar->Open(); }},
         {"findNextAction", tr("Find Next"), {QKeySequence(Qt::Key_F3)}, [this] { FindAgain(true); }},
-        {"findPreviousAction", tr("Find Previous"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)}, [this] { FindAgain(false); }},
-        {"detailsAction", tr("Details"), {QKeySequence(Qt::Key_F4)}, [this] { SendCommand(ViewCommands().toggleDetails); }},
-        {"contextMenuAction", tr("Context Menu"), {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}, [this] {
+        {"findPreviousAction",
+         tr("Find Previous"),
+         {QKeySequence(Qt::SHIFT | Qt::Key_F3)},
+         [this] { FindAgain(false); }},
+        {"detailsAction",
+         tr("Details"),
+         {QKeySequence(Qt::Key_F4)},
+         [this] { SendCommand(ViewCommands().toggleDetails); }},
+        {"contextMenuAction",
+         tr("Context Menu"),
+         {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)},
+         [this] {
              // At the selected row, as a right click there would open it.
              const QRect row = m_treeView->visualRect(m_treeView->currentIndex());
              ShowContextMenu(row.isValid() ? QPoint(row.left(), row.bottom()) : QPoint(0, 0));
@@ -203,7 +209,8 @@ bool DroppedFilePath(const QMimeData& data, CString& path)
     if (!data.hasUrls()) return false;
     for (const QUrl& url : data.urls()) {
         if (!url.isLocalFile()) continue;
-        if (!url.host().isEmpty() && url.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0) continue;
+        if (!url.host().isEmpty() && url.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0)
+            continue;
         // The path's own bytes: QUrl::toLocalFile would decode them as UTF-8 and lose the others.
         const QByteArray name = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
         if (!name.startsWith('/') || name.contains('\0')) continue;
@@ -410,7 +417,10 @@ void CQtMainWindow::ShowDetails(bool shown)
     if (CWinApp* app = AfxGetApp(); app && app->GetProfileStore()) SaveDetailsShown(*app->GetProfileStore(), shown);
 }
 
-QMenu* CQtMainWindow::ContextMenu() const { return m_contextMenu && m_contextMenu->isVisible() ? m_contextMenu.data() : nullptr; }
+QMenu* CQtMainWindow::ContextMenu() const
+{
+    return m_contextMenu && m_contextMenu->isVisible() ? m_contextMenu.data() : nullptr;
+}
 
 void CQtMainWindow::ShowContextMenu(const QPoint& point)
 {
@@ -470,8 +480,8 @@ void CQtMainWindow::SendCommand(UINT command)
 bool CQtMainWindow::IsDropWelcome(const QMimeData* data, CString& path) const
 {
     // Not while a load runs (it repaints inside the event loop) or a modal window is up.
-    return data && FrameObject() && !m_userInterface.LoadProgress().IsRepainting() && !QApplication::activeModalWidget() &&
-           DroppedFilePath(*data, path);
+    return data && FrameObject() && !m_userInterface.LoadProgress().IsRepainting() &&
+           !QApplication::activeModalWidget() && DroppedFilePath(*data, path);
 }
 
 void CQtMainWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -512,7 +522,8 @@ void CQtMainWindow::hideEvent(QHideEvent* event)
     // Hidden because its frame is gone: the window's place is kept for the next run, once.
     if (!event->spontaneous() && !m_placementSaved && !FrameObject()) {
         m_placementSaved = true;
-        if (CWinApp* app = AfxGetApp(); app && app->GetProfileStore()) SaveWindowPlacement(*this, *app->GetProfileStore());
+        if (CWinApp* app = AfxGetApp(); app && app->GetProfileStore())
+            SaveWindowPlacement(*this, *app->GetProfileStore());
     }
     QMainWindow::hideEvent(event);
 }

@@ -297,14 +297,16 @@ void CQtTreeModel::LoadImages(HIMAGELIST imageList)
     int height = 0;
     if (!imageList || !ImageList_GetIconSize(imageList, &width, &height)) return;
     const int count = ImageList_GetImageCount(imageList);
-    for (int i = 0; i < count; ++i) m_images.push_back(ImageFromArgb(ImageList_GetImageArgb(imageList, i), width, height));
+    for (int i = 0; i < count; ++i)
+        m_images.push_back(ImageFromArgb(ImageList_GetImageArgb(imageList, i), width, height));
 }
 
 bool CQtTreeModel::OpensNow(HTREEITEM parent) const
 {
     // An item the control has expanded before opens at the first change of its rows: the rows
     // that a handler makes as the item is expanded are reported before the expansion is.
-    return parent && !IsOpened(parent) && (m_control->StateOf(parent) & (TVIS_EXPANDED | TVIS_EXPANDEDONCE)) && IsShown(parent);
+    return parent && !IsOpened(parent) && (m_control->StateOf(parent) & (TVIS_EXPANDED | TVIS_EXPANDEDONCE)) &&
+           IsShown(parent);
 }
 
 void CQtTreeModel::NoteChange(HTREEITEM parent)

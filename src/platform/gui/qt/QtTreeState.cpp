@@ -91,7 +91,8 @@ void CQtTreeState::Restore(HWND tree) const
         pending.pop_back();
         std::unordered_map<std::u16string_view, Wanted> wanted;
         std::size_t remaining = 0;
-        for (int child = firstChild[static_cast<std::size_t>(node + 1)]; child != -1; child = nextSibling[static_cast<std::size_t>(child)]) {
+        for (int child = firstChild[static_cast<std::size_t>(node + 1)]; child != -1;
+             child = nextSibling[static_cast<std::size_t>(child)]) {
             wanted[m_nodes[child].step.label].nodes.push_back(child);
             ++remaining;
         }

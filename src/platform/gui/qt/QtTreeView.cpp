@@ -188,15 +188,16 @@ void CQtTreeView::MakeRows(std::size_t wanted) const
     using Step = CSysTreeView::WalkStep;
     // Pre-order, entering every item that is open.
     try {
-        control->WalkReported([&](HTREEITEM item, std::uint32_t key, UINT state, std::uint32_t depth, std::uint32_t row) {
-            if (m_rows.size() == wanted) {
-                m_rowsPartial = true;
-                return Step::Stop;
-            }
-            m_rows.push_back({item, depth, row});
-            m_deepest = std::max(m_deepest, depth);
-            return (state & TVIS_EXPANDED) && m_model->IsKeyOpened(key) ? Step::Into : Step::Over;
-        });
+        control->WalkReported(
+            [&](HTREEITEM item, std::uint32_t key, UINT state, std::uint32_t depth, std::uint32_t row) {
+                if (m_rows.size() == wanted) {
+                    m_rowsPartial = true;
+                    return Step::Stop;
+                }
+                m_rows.push_back({item, depth, row});
+                m_deepest = std::max(m_deepest, depth);
+                return (state & TVIS_EXPANDED) && m_model->IsKeyOpened(key) ? Step::Into : Step::Over;
+            });
     } catch (const std::bad_alloc&) {
         // Short of memory the rows made so far are shown.
     }
@@ -316,7 +317,8 @@ void CQtTreeView::scrollTo(const QModelIndex& index, ScrollHint hint)
     if (row < 0) return;
     // Rows added since the scroll bars were last set (a reveal expands levels and selects in one
     // go) are not in their range yet.
-    if (verticalScrollBar()->maximum() < std::max(static_cast<int>(m_rows.size()) - RowsPerPage(), 0)) updateGeometries();
+    if (verticalScrollBar()->maximum() < std::max(static_cast<int>(m_rows.size()) - RowsPerPage(), 0))
+        updateGeometries();
     const int first = FirstShownRow();
     const int page = RowsPerPage();
     int top = first;
@@ -333,7 +335,8 @@ void CQtTreeView::scrollTo(const QModelIndex& index, ScrollHint hint)
     // Across: the item's button and the start of its label in view.
     const int left = (LevelOf(m_rows[static_cast<std::size_t>(row)]) - 1) * m_indentation;
     const int offset = horizontalOffset();
-    if (left < offset || left + 2 * m_indentation > offset + viewport()->width()) horizontalScrollBar()->setValue(std::max(left, 0));
+    if (left < offset || left + 2 * m_indentation > offset + viewport()->width())
+        horizontalScrollBar()->setValue(std::max(left, 0));
 }
 
 QModelIndex CQtTreeView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
@@ -370,7 +373,8 @@ QModelIndex CQtTreeView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
             return current;
         }
         EnsureRows();
-        if (static_cast<std::size_t>(row) + 1 < m_rows.size() && m_rows[static_cast<std::size_t>(row) + 1].depth > shown.depth)
+        if (static_cast<std::size_t>(row) + 1 < m_rows.size() &&
+            m_rows[static_cast<std::size_t>(row) + 1].depth > shown.depth)
             return IndexOfRow(row + 1);
         return current;
     }
@@ -427,7 +431,8 @@ void CQtTreeView::updateGeometries()
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(m_indentation);
     QAbstractItemView::updateGeometries();
-    if (HTREEITEM pending = std::exchange(m_pendingScroll, nullptr)) scrollTo(m_model->IndexOf(pending), m_pendingScrollHint);
+    if (HTREEITEM pending = std::exchange(m_pendingScroll, nullptr))
+        scrollTo(m_model->IndexOf(pending), m_pendingScrollHint);
 }
 
 void CQtTreeView::doItemsLayout()
@@ -496,15 +501,9 @@ void CQtTreeView::keyPressEvent(QKeyEvent* event)
 {
     const QModelIndex current = currentIndex();
     switch (event->key()) {
-    case Qt::Key_Asterisk:
-        ExpandSubtree(current);
-        return;
-    case Qt::Key_Plus:
-        expand(current);
-        return;
-    case Qt::Key_Minus:
-        collapse(current);
-        return;
+    case Qt::Key_Asterisk: ExpandSubtree(current); return;
+    case Qt::Key_Plus: expand(current); return;
+    case Qt::Key_Minus: collapse(current); return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (current.isValid() && m_model->hasChildren(current)) setExpanded(current, !isExpanded(current));
@@ -538,7 +537,8 @@ void CQtTreeView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     QAbstractItemView::mouseDoubleClickEvent(event);
-    if (index.isValid() && event->button() == Qt::LeftButton && m_model->hasChildren(index)) setExpanded(index, !isExpanded(index));
+    if (index.isValid() && event->button() == Qt::LeftButton && m_model->hasChildren(index))
+        setExpanded(index, !isExpanded(index));
 }
 
 void CQtTreeView::ApplyStyle()
@@ -591,7 +591,8 @@ void CQtTreeView::paintEvent(QPaintEvent*)
     // While long work runs, the rows down to the last one shown are enough, and cost no more
     // however large the tree grows.
     const int first = FirstShownRow();
-    if (IsWorking()) MakeRows(static_cast<std::size_t>(first) + static_cast<std::size_t>(viewport()->height() / RowHeight()) + 2);
+    if (IsWorking())
+        MakeRows(static_cast<std::size_t>(first) + static_cast<std::size_t>(viewport()->height() / RowHeight()) + 2);
     else EnsureRows();
     m_painted = true;
     m_redrawAsked = false;
@@ -691,7 +692,8 @@ void CQtTreeView::DrawBranches(QPainter& painter, int row, const std::vector<boo
         const int lastColumn = std::min((offset + width) / step, own - 1);
         for (int column = firstColumn; column <= lastColumn; ++column) {
             const int depth = column - decorated + 1;  // of the ancestor whose line this is
-            if (depth < 0 || static_cast<std::size_t>(depth) >= continues.size() || !continues[static_cast<std::size_t>(depth)])
+            if (depth < 0 || static_cast<std::size_t>(depth) >= continues.size() ||
+                !continues[static_cast<std::size_t>(depth)])
                 continue;
             if (depth == 0 && !(style & TVS_LINESATROOT)) continue;
             const int centre = column * step + step / 2;

@@ -37,7 +37,8 @@ std::vector<ButtonAnswer> ButtonsOf(UINT type)
 {
     switch (type & kButtonsMask) {
     case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
-    case MB_ABORTRETRYIGNORE: return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_ABORTRETRYIGNORE:
+        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
     case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
     case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
     case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
@@ -83,8 +84,7 @@ bool IsUserInput(QEvent::Type type)
     case QEvent::InputMethod:
     case QEvent::DragEnter:
     case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
+    case QEvent::Drop: return true;
     default: return false;
     }
 }
@@ -232,11 +232,9 @@ void CQtUserInterface::ShowWaitCursor(bool shown)
             }
         SetReadsCancelled(false);
         m_loadProgress.Begin(window);
-        SetReadProgressListener(
-            [](void* context, ULONGLONG position, ULONGLONG size) {
-                static_cast<CQtLoadProgress*>(context)->Report(position, size);
-            },
-            &m_loadProgress);
+        SetReadProgressListener([](void* context, ULONGLONG position,
+                                   ULONGLONG size) { static_cast<CQtLoadProgress*>(context)->Report(position, size); },
+                                &m_loadProgress);
         SetTreeInsertListener([](void* context) { static_cast<CQtLoadProgress*>(context)->Tick(); }, &m_loadProgress);
         // A window shown for this work (a file named on the command line) is drawn before it
         // starts, rather than only once the bar is due.
@@ -323,7 +321,8 @@ void CQtUserInterface::GetDialogBaseUnits(const CString&, int, int& width, int& 
     // The template's font is a handheld's; the desktop's own font reads better here, and the
     // dialog is laid out for it.
     const QFontMetrics metrics(QApplication::font());
-    const int alphabet = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int alphabet =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     width = (alphabet / 26 + 1) / 2;
     height = metrics.height();
 }
@@ -432,7 +431,8 @@ bool CQtUserInterface::IsDetailsPaneShown(HWND view)
 void CQtUserInterface::ShowDetailsPane(HWND view, bool shown)
 {
     if (CQtMainWindow* window = MainWindowOfView(view)) window->ShowDetails(shown);
-    else if (CWinApp* app = AfxGetApp(); app && app->GetProfileStore()) SaveDetailsShown(*app->GetProfileStore(), shown);
+    else if (CWinApp* app = AfxGetApp(); app && app->GetProfileStore())
+        SaveDetailsShown(*app->GetProfileStore(), shown);
 }
 
 void CQtUserInterface::ShowDetails(HWND view, const CString& text)
@@ -475,7 +475,8 @@ bool CQtUserInterface::FiltersWorkInput(QObject* watched, QEvent* event)
         event->accept();
         return true;
     }
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) m_loadProgress.RequestCancel();
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        m_loadProgress.RequestCancel();
     // Dropped: input is not kept for after the work.
     return true;
 }

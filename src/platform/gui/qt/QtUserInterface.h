@@ -75,7 +75,8 @@ public:
         m_fileDialogAnswerer = std::move(answerer);
     }
     // For tests: runs with each message box and dialog (the file dialog too, when no answerer is
-    // set) once it is up, inside its modal run, to look at it and press one of its buttons. A dialog still open afterwards is cancelled.
+    // set) once it is up, inside its modal run, to look at it and press one of its buttons. A dialog still open
+    // afterwards is cancelled.
     void SetDialogHook(std::function<void(QDialog&)> hook) { m_dialogHook = std::move(hook); }
     // The progress of the long work in progress (a load, Expand All), with its cancel.
     CQtLoadProgress& LoadProgress() { return m_loadProgress; }

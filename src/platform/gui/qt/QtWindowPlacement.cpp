@@ -21,7 +21,10 @@ const CString kMaximized(u"Maximized");
 
 // The room a title bar takes above the window's inside: the frame is not known before the window
 // is first shown.
-QMargins FrameGuess(const QWidget& window) { return QMargins(0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0); }
+QMargins FrameGuess(const QWidget& window)
+{
+    return QMargins(0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+}
 
 qint64 Overlap(const QRect& one, const QRect& other)
 {
@@ -36,7 +39,8 @@ QRect PlaceOnScreens(const QRect& saved, const std::vector<QRect>& areas, const 
     if (areas.empty() || saved.isEmpty()) return saved;
     const QRect outer = saved.marginsAdded(frame);
     std::size_t chosen = 0;
-    const auto holder = std::find_if(areas.begin(), areas.end(), [&](const QRect& area) { return area.contains(outer.center()); });
+    const auto holder = std::find_if(areas.begin(), areas.end(),
+                                     [&](const QRect& area) { return area.contains(outer.center()); });
     if (holder != areas.end()) {
         chosen = static_cast<std::size_t>(holder - areas.begin());
     } else {
@@ -58,7 +62,8 @@ QRect PlaceOnScreens(const QRect& saved, const std::vector<QRect>& areas, const 
 bool SaveWindowPlacement(const QWidget& window, CProfileStore& store)
 {
     const QRect normal = window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
-    const std::array<int, 5> values{normal.left(), normal.top(), normal.width(), normal.height(), window.isMaximized() ? 1 : 0};
+    const std::array<int, 5> values{normal.left(), normal.top(), normal.width(), normal.height(),
+                                    window.isMaximized() ? 1 : 0};
     const std::array<const CString*, 5> names{&kLeft, &kTop, &kWidth, &kHeight, &kMaximized};
     std::array<CString, 5> texts;
     std::array<ProfileEntry, 5> entries;
@@ -83,6 +88,7 @@ bool RestoreWindowPlacement(QWidget& window, const CProfileStore& store)
     std::vector<QRect> areas;
     for (const QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
     window.setGeometry(PlaceOnScreens(QRect(left, top, width, height), areas, FrameGuess(window)));
-    if (store.GetProfileInt(kSection, kMaximized, 0) != 0) window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    if (store.GetProfileInt(kSection, kMaximized, 0) != 0)
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
     return true;
 }

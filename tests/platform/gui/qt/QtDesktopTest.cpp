@@ -77,9 +77,9 @@ TEST_F(QtWindow, F5AndCtrlRReloadAndKeepTheExpandedAndSelectedItems)
     Run({file}, [&](CQtMainWindow& window) {
         TestModel(window);
         CQtTreeView& view = *window.TreeView();
-        view.expand(Row(view, {0, 1}));        // the second book
-        view.expand(Row(view, {0, 1, 1}));     // its title
-        view.expand(Row(view, {0, 1, 2}));     // its note
+        view.expand(Row(view, {0, 1}));     // the second book
+        view.expand(Row(view, {0, 1, 1}));  // its title
+        view.expand(Row(view, {0, 1, 2}));  // its note
         view.setCurrentIndex(Row(view, {0, 1, 1, 0}));
         const std::string rows = ShownRows(view);
         EXPECT_EQ(CQtTreeState::Capture(TreeWindow(window)).Describe(),
@@ -93,16 +93,19 @@ TEST_F(QtWindow, F5AndCtrlRReloadAndKeepTheExpandedAndSelectedItems)
         EXPECT_EQ(SelectedLabel(window), "Second");
         EXPECT_EQ(view.currentIndex(), Row(view, {0, 1, 1, 0})) << "the view follows the control's selection";
         EXPECT_EQ(m_fileDialogs, 0);
-        EXPECT_EQ(AfxGetApp()->GetRecentFileList()->GetPath(0).Str(), WidePath(file)) << "opened as a recent file opens";
+        EXPECT_EQ(AfxGetApp()->GetRecentFileList()->GetPath(0).Str(), WidePath(file))
+            << "opened as a recent file opens";
 
         // An element comes before the books and the selected text goes: the books keep their
         // places among the books, and the selection falls back to the nearest item still there.
-        Rewrite(file, "<library><shelf/><book id='b1'><title>First</title></book>"
-                      "<book id='b2'><title/><note>n</note></book></library>");
+        Rewrite(file,
+                "<library><shelf/><book id='b1'><title>First</title></book>"
+                "<book id='b2'><title/><note>n</note></book></library>");
         before = RootItem(window);
         Press(window, Qt::Key_R, Qt::ControlModifier);
         EXPECT_NE(RootItem(window), before);
-        EXPECT_EQ(ShownRows(view), "0 library\n  1 shelf\n  1 book\n  1 book\n    4 id\n    1 title\n    1 note\n      2 n\n");
+        EXPECT_EQ(ShownRows(view),
+                  "0 library\n  1 shelf\n  1 book\n  1 book\n    4 id\n    1 title\n    1 note\n      2 n\n");
         EXPECT_EQ(SelectedLabel(window), "title");
     });
 }
@@ -165,7 +168,8 @@ TEST_F(QtWindow, AChangedFileRaisesTheBarAndItsReloadLoadsTheFileAgain)
         QCoreApplication::sendPostedEvents();
         QApplication::processEvents();
         // In the window's coordinates: the tree sits in a splitter beside the details pane.
-        EXPECT_LT(bar.mapTo(&window, QPoint(0, bar.height() - 1)).y(), window.TreeView()->mapTo(&window, QPoint(0, 0)).y())
+        EXPECT_LT(bar.mapTo(&window, QPoint(0, bar.height() - 1)).y(),
+                  window.TreeView()->mapTo(&window, QPoint(0, 0)).y())
             << "above the tree";
         EXPECT_TRUE(bar.Message()->text().contains(QStringLiteral("\u201Clibrary.xml\u201D has changed on disk")))
             << bar.Message()->text().toStdString();
@@ -192,7 +196,8 @@ TEST_F(QtWindow, AChangedFileRaisesTheBarAndItsReloadLoadsTheFileAgain)
         std::filesystem::remove(file);
         Reactivate(window);
         EXPECT_FALSE(bar.isHidden());
-        EXPECT_TRUE(bar.Message()->text().contains(QStringLiteral("no longer on disk"))) << bar.Message()->text().toStdString();
+        EXPECT_TRUE(bar.Message()->text().contains(QStringLiteral("no longer on disk")))
+            << bar.Message()->text().toStdString();
         EXPECT_TRUE(bar.ReloadButton()->isHidden());
     });
 }
@@ -244,8 +249,10 @@ TEST_F(QtWindow, TheWindowsPlaceAndSizeSurviveARestart)
         Press(window, Qt::Key_W, Qt::ControlModifier);
     });
     const std::string written = ReadAll(settings);
-    EXPECT_NE(written.find("[Main%20Window]\nHeight=410\nLeft=30\nMaximized=0\nTop=70\nWidth=520\n"), std::string::npos) << written;
-    EXPECT_NE(written.find("[Recent%20File%20List]\nFile1="), std::string::npos) << "the recent files are kept as they were";
+    EXPECT_NE(written.find("[Main%20Window]\nHeight=410\nLeft=30\nMaximized=0\nTop=70\nWidth=520\n"), std::string::npos)
+        << written;
+    EXPECT_NE(written.find("[Recent%20File%20List]\nFile1="), std::string::npos)
+        << "the recent files are kept as they were";
 
     Run({}, [&](CQtMainWindow& window) {
         TestModel(window);

@@ -102,7 +102,8 @@ TEST_F(QtWindow, EscapeClosesTheAboutBoxThroughTheFrameworksCancel)
 TEST_F(QtWindow, ABoxNobodyAnswersIsCancelledInsteadOfWaiting)
 {
     m_ui->SetDialogHook([](QDialog&) {});
-    EXPECT_EQ(m_ui->ShowMessageBox(nullptr, CString(u"Go on?"), CString(u"Question"), MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(m_ui->ShowMessageBox(nullptr, CString(u"Go on?"), CString(u"Question"), MB_YESNO | MB_ICONQUESTION),
+              IDNO);
     EXPECT_EQ(m_ui->ShowMessageBox(nullptr, CString(u"Note"), CString(u"Note"), MB_OK), IDOK);
 }
 
@@ -159,11 +160,13 @@ TEST_F(QtWindow, TheOpenDialogStartsInTheShownFilesFolderElseTheLastOneAndOffers
         TestModel(window);
         open(window, std::nullopt);
     });
-    EXPECT_EQ(folders, (std::vector<std::string>{(m_files.Path() / "shown").string(), (m_files.Path() / "picked").string(),
-                                                 (m_files.Path() / "picked").string()}))
+    EXPECT_EQ(folders,
+              (std::vector<std::string>{(m_files.Path() / "shown").string(), (m_files.Path() / "picked").string(),
+                                        (m_files.Path() / "picked").string()}))
         << "the shown file's folder, then the last one, also after a restart";
     ASSERT_EQ(filters.size(), 2);
-    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("XML files (*.xml *.xsd *.xsl *.xslt *.svg *.rss *.atom *.xhtml ")))
+    EXPECT_TRUE(
+        filters[0].startsWith(QStringLiteral("XML files (*.xml *.xsd *.xsl *.xslt *.svg *.rss *.atom *.xhtml ")))
         << filters[0].toStdString();
     for (const char* pattern : {"*.kml", "*.gpx", "*.plist", "*.csproj", "*.config"})
         EXPECT_TRUE(filters[0].contains(QString::fromLatin1(pattern))) << pattern;

@@ -49,18 +49,19 @@ TEST_P(QtDisplay, AnswersFromTheEnvironment)
 // Display 54321 stands for a local X display whose socket is not there.
 INSTANTIATE_TEST_SUITE_P(
     Cases, QtDisplay,
-    testing::Values(DisplayCase{"nothingNamed", nullptr, nullptr, nullptr, false, nullptr, false},
-                    DisplayCase{"aPlatformNamed", "offscreen", nullptr, nullptr, false, nullptr, true},
-                    DisplayCase{"anEmptyPlatformIsNone", "", nullptr, nullptr, false, nullptr, false},
-                    DisplayCase{"waylandSocketInTheRuntimeFolder", nullptr, "wayland-test", "RUNTIME", true, nullptr, true},
-                    DisplayCase{"waylandSocketGone", nullptr, "wayland-test", "RUNTIME", false, nullptr, false},
-                    DisplayCase{"waylandSocketByPath", nullptr, "RUNTIME/wayland-test", nullptr, true, nullptr, true},
-                    DisplayCase{"waylandGoneFallsBackToX", nullptr, "wayland-test", "RUNTIME", false, "elsewhere:0", true},
-                    DisplayCase{"xOnAnotherHost", nullptr, nullptr, nullptr, false, "elsewhere:0", true},
-                    DisplayCase{"localXSocketGone", nullptr, nullptr, nullptr, false, ":54321", false},
-                    DisplayCase{"localXScreenSocketGone", nullptr, nullptr, nullptr, false, ":54321.1", false},
-                    DisplayCase{"unixPrefixedSocketGone", nullptr, nullptr, nullptr, false, "unix:54321", false},
-                    DisplayCase{"anEmptyDisplayIsNone", nullptr, nullptr, nullptr, false, "", false}),
+    testing::Values(
+        DisplayCase{"nothingNamed", nullptr, nullptr, nullptr, false, nullptr, false},
+        DisplayCase{"aPlatformNamed", "offscreen", nullptr, nullptr, false, nullptr, true},
+        DisplayCase{"anEmptyPlatformIsNone", "", nullptr, nullptr, false, nullptr, false},
+        DisplayCase{"waylandSocketInTheRuntimeFolder", nullptr, "wayland-test", "RUNTIME", true, nullptr, true},
+        DisplayCase{"waylandSocketGone", nullptr, "wayland-test", "RUNTIME", false, nullptr, false},
+        DisplayCase{"waylandSocketByPath", nullptr, "RUNTIME/wayland-test", nullptr, true, nullptr, true},
+        DisplayCase{"waylandGoneFallsBackToX", nullptr, "wayland-test", "RUNTIME", false, "elsewhere:0", true},
+        DisplayCase{"xOnAnotherHost", nullptr, nullptr, nullptr, false, "elsewhere:0", true},
+        DisplayCase{"localXSocketGone", nullptr, nullptr, nullptr, false, ":54321", false},
+        DisplayCase{"localXScreenSocketGone", nullptr, nullptr, nullptr, false, ":54321.1", false},
+        DisplayCase{"unixPrefixedSocketGone", nullptr, nullptr, nullptr, false, "unix:54321", false},
+        DisplayCase{"anEmptyDisplayIsNone", nullptr, nullptr, nullptr, false, "", false}),
     [](const testing::TestParamInfo<DisplayCase>& info) { return info.param.name; });
 
 }  // namespace

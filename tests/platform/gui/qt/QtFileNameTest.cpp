@@ -98,7 +98,8 @@ TEST_F(QtWindow, ADroppedFileOpensAsFileOpenWouldOpenIt)
         EXPECT_EQ(AfxGetApp()->GetRecentFileList()->GetPath(0).Str(), WidePath(file));
 
         // Anything that is not a local file is ignored.
-        Drop(window, {QUrl(QStringLiteral("https://example.org/remote.xml")), QUrl(QStringLiteral("file://server/share/x.xml"))});
+        Drop(window, {QUrl(QStringLiteral("https://example.org/remote.xml")),
+                      QUrl(QStringLiteral("file://server/share/x.xml"))});
         EXPECT_EQ(ShownRows(*window.TreeView()), "0 dropped\n  1 a\n");
         EXPECT_EQ(m_fileDialogs, 0);
     });
@@ -128,16 +129,17 @@ TEST_P(DroppedFile, IsTheFirstLocalFileWithTheBytesOfItsPath)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DroppedFile,
-    testing::Values(
-        DropCase{"utf8", {QUrl::fromEncoded("file:///data/caf%C3%A9.xml")}, u"/data/caf\u00E9.xml"},
-        DropCase{"latin1", {QUrl::fromEncoded("file:///data/caf%E9.xml")}, u"/data/caf\xDCE9.xml"},
-        DropCase{"newlineAndSpace", {QUrl::fromEncoded("file:///data/a%20b%0Ac.xml")}, u"/data/a b\nc.xml"},
-        DropCase{"localhost", {QUrl::fromEncoded("file://localhost/data/a.xml")}, u"/data/a.xml"},
-        DropCase{"firstOfSeveral", {QUrl::fromEncoded("file:///one.xml"), QUrl::fromEncoded("file:///two.xml")}, u"/one.xml"},
-        DropCase{"firstLocalAfterARemoteOne",
-                 {QUrl::fromEncoded("https://example.org/a.xml"), QUrl::fromEncoded("file:///b.xml")}, u"/b.xml"},
-        DropCase{"otherHost", {QUrl::fromEncoded("file://server/share/a.xml")}, u""},
-        DropCase{"remote", {QUrl::fromEncoded("https://example.org/a.xml")}, u""},
-        DropCase{"nullByte", {QUrl::fromEncoded("file:///a%00b.xml")}, u""},
-        DropCase{"none", {}, u""}),
+    testing::Values(DropCase{"utf8", {QUrl::fromEncoded("file:///data/caf%C3%A9.xml")}, u"/data/caf\u00E9.xml"},
+                    DropCase{"latin1", {QUrl::fromEncoded("file:///data/caf%E9.xml")}, u"/data/caf\xDCE9.xml"},
+                    DropCase{"newlineAndSpace", {QUrl::fromEncoded("file:///data/a%20b%0Ac.xml")}, u"/data/a b\nc.xml"},
+                    DropCase{"localhost", {QUrl::fromEncoded("file://localhost/data/a.xml")}, u"/data/a.xml"},
+                    DropCase{"firstOfSeveral",
+                             {QUrl::fromEncoded("file:///one.xml"), QUrl::fromEncoded("file:///two.xml")},
+                             u"/one.xml"},
+                    DropCase{"firstLocalAfterARemoteOne",
+                             {QUrl::fromEncoded("https://example.org/a.xml"), QUrl::fromEncoded("file:///b.xml")},
+                             u"/b.xml"},
+                    DropCase{"otherHost", {QUrl::fromEncoded("file://server/share/a.xml")}, u""},
+                    DropCase{"remote", {QUrl::fromEncoded("https://example.org/a.xml")}, u""},
+                    DropCase{"nullByte", {QUrl::fromEncoded("file:///a%00b.xml")}, u""}, DropCase{"none", {}, u""}),
     [](const testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });

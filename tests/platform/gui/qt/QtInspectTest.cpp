@@ -34,7 +34,8 @@ namespace {
 
 class Inspect : public QtWindow {
 protected:
-    int RunInspecting(const std::vector<std::filesystem::path>& files, const std::function<void(CQtMainWindow&)>& whileRunning)
+    int RunInspecting(const std::vector<std::filesystem::path>& files,
+                      const std::function<void(CQtMainWindow&)>& whileRunning)
     {
         // The window's keys are shortcuts, which only the active window takes.
         return Run(files, [&](CQtMainWindow& window) {
@@ -46,7 +47,10 @@ protected:
     }
 
     static QString CurrentLabel(CQtMainWindow& window) { return window.TreeView()->currentIndex().data().toString(); }
-    static HTREEITEM SelectedItem(CQtMainWindow& window) { return window.TreeView()->TreeModel()->Control()->Selection(); }
+    static HTREEITEM SelectedItem(CQtMainWindow& window)
+    {
+        return window.TreeView()->TreeModel()->Control()->Selection();
+    }
     static QString SelectedLabel(CQtMainWindow& window)
     {
         const CSysTreeView* control = window.TreeView()->TreeModel()->Control();
@@ -117,10 +121,12 @@ TEST_F(Inspect, CtrlFTypingAndEnterRevealEachMatchInViewAndTheStatusSaysWhenItWr
             int depth = 0;
             for (QModelIndex up = view.currentIndex().parent(); up.isValid(); up = up.parent()) ++depth;
             EXPECT_EQ(depth, step.depth);
-            EXPECT_TRUE(SelectionInView(window)) << "row " << view.visualRect(view.currentIndex()).top() << " scroll "
-                                                 << view.verticalScrollBar()->value() << " of " << view.verticalScrollBar()->maximum();
+            EXPECT_TRUE(SelectionInView(window))
+                << "row " << view.visualRect(view.currentIndex()).top() << " scroll "
+                << view.verticalScrollBar()->value() << " of " << view.verticalScrollBar()->maximum();
             EXPECT_EQ(bar.Status()->text(), QString::fromUtf8(step.status));
-            EXPECT_TRUE(bar.Status()->isVisible() && bar.CloseButton()->isVisible()) << "in the bar, not in its overflow menu";
+            EXPECT_TRUE(bar.Status()->isVisible() && bar.CloseButton()->isVisible())
+                << "in the bar, not in its overflow menu";
             EXPECT_TRUE(bar.Field()->hasFocus()) << "the keyboard stays in the bar";
         }
 
@@ -158,7 +164,8 @@ TEST_F(Inspect, AMatchThatNoItemShowsOpensTheDetailsWhereTheStatusSaysItIs)
         EXPECT_TRUE(pane.toPlainText().contains(QStringLiteral("k=\"heron\""))) << pane.toPlainText().toStdString();
         EXPECT_TRUE(bar.Field()->hasFocus()) << "the keyboard stays in the bar";
         QTest::keyClick(bar.Field(), Qt::Key_Return);
-        EXPECT_EQ(bar.Status()->text(), QStringLiteral("Reached the end; continued from the top; found at /comment(), shown in the details"));
+        EXPECT_EQ(bar.Status()->text(),
+                  QStringLiteral("Reached the end; continued from the top; found at /comment(), shown in the details"));
         EXPECT_TRUE(pane.toPlainText().contains(QStringLiteral("a heron"))) << pane.toPlainText().toStdString();
     });
 }
@@ -322,7 +329,8 @@ TEST_P(ContextMenu, ARightClickSelectsTheRowAndEachCopyEntryPutsItsTextOnTheClip
             EXPECT_EQ(action->isEnabled(), on);
             if (on) action->trigger();
             menu->close();
-            EXPECT_EQ(QGuiApplication::clipboard()->text(), on ? QString::fromUtf8(entry.clipboard) : QStringLiteral("before"));
+            EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                      on ? QString::fromUtf8(entry.clipboard) : QStringLiteral("before"));
         }
     });
 }
@@ -348,7 +356,9 @@ TEST_F(Inspect, TheContextMenuOffersTheViewsEntriesEnabledAsTheyApplyAndSendsThe
         const auto entries = [](QMenu& shown) {
             std::string text;
             for (QAction* action : shown.actions())
-                text += action->isSeparator() ? std::string("-\n") : action->text().toStdString() + (action->isEnabled() ? "\n" : " (off)\n");
+                text += action->isSeparator()
+                            ? std::string("-\n")
+                            : action->text().toStdString() + (action->isEnabled() ? "\n" : " (off)\n");
             return text;
         };
         EXPECT_EQ(entries(*menu),
@@ -373,7 +383,8 @@ TEST_F(Inspect, TheContextMenuOffersTheViewsEntriesEnabledAsTheyApplyAndSendsThe
                       "&Copy\tCtrl+C\nCopy &Value (off)\nCopy &XML\nCopy &Name\nCopy &Path\n-\n"
                       "&Expand All Below\nC&ollapse (off)\n-\nShow/Hide &Details\tF4\n");
             const QRect row = view.visualRect(view.currentIndex());
-            EXPECT_TRUE(QRect(view.viewport()->mapToGlobal(row.topLeft()), row.size() + QSize(1, 2)).contains(menu->pos()))
+            EXPECT_TRUE(
+                QRect(view.viewport()->mapToGlobal(row.topLeft()), row.size() + QSize(1, 2)).contains(menu->pos()))
                 << "at the selected row";
             menu->close();
         }
@@ -382,14 +393,17 @@ TEST_F(Inspect, TheContextMenuOffersTheViewsEntriesEnabledAsTheyApplyAndSendsThe
         view.setFocus();
         QTest::keyClick(&view, Qt::Key_Menu);
         ASSERT_NE(window.ContextMenu(), nullptr);
-        window.ContextMenu()->findChild<QAction*>(QStringLiteral("context%1").arg(ID_INSPECT_EXPAND_ALL_BELOW))->trigger();
+        window.ContextMenu()
+            ->findChild<QAction*>(QStringLiteral("context%1").arg(ID_INSPECT_EXPAND_ALL_BELOW))
+            ->trigger();
         window.ContextMenu()->close();
         EXPECT_TRUE(view.isExpanded(Row(view, {0, 0})));
         EXPECT_TRUE(view.isExpanded(Row(view, {0, 0, 0})));
         EXPECT_EQ(SelectedLabel(window), QStringLiteral("e"));
         QTest::keyClick(&view, Qt::Key_Menu);
         ASSERT_NE(window.ContextMenu(), nullptr);
-        QAction* collapse = window.ContextMenu()->findChild<QAction*>(QStringLiteral("context%1").arg(ID_INSPECT_COLLAPSE));
+        QAction* collapse =
+            window.ContextMenu()->findChild<QAction*>(QStringLiteral("context%1").arg(ID_INSPECT_COLLAPSE));
         EXPECT_TRUE(collapse->isEnabled());
         collapse->trigger();
         EXPECT_FALSE(view.isExpanded(Row(view, {0, 0})));
@@ -419,7 +433,8 @@ TEST_F(Inspect, CopyXmlShowsTheWaitCursorAndItsProgressKeepsPaintingAndStopsOnEs
             m_ui->LoadProgress().SetClock([&] { return now += 100; });
             m_ui->LoadProgress().SetRepaint([&] {
                 ++repaints;
-                waiting = waiting && QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                waiting = waiting && QApplication::overrideCursor() &&
+                          QApplication::overrideCursor()->shape() == Qt::WaitCursor;
                 barShown = barShown || m_ui->LoadProgress().Bar() != nullptr;
                 QCoreApplication::processEvents();
                 if (escape && repaints == 1) QTest::keyClick(window.TreeView(), Qt::Key_Escape);
@@ -460,7 +475,8 @@ TEST_F(Inspect, F4ShowsTheDetailsOfTheSelectedNodeBesideTheTreeAndTheChoiceIsKep
         EXPECT_EQ(window.Splitter()->indexOf(&pane), 1) << "beside the tree";
         EXPECT_EQ(pane.toPlainText().toStdString(),
                   "Element\nName: r\nPath: /r\nAttributes: 0\nChild nodes: 3\n\n"
-                  "Document\nXML declaration: none\nBefore the document element: nothing\nAfter the document element: nothing\n");
+                  "Document\nXML declaration: none\nBefore the document element: nothing\nAfter the document element: "
+                  "nothing\n");
 
         struct Case {
             std::initializer_list<int> row;

@@ -27,7 +27,8 @@ TEST_P(DisplayLabelTest, ShowsControlCharactersAsSymbols)
 INSTANTIATE_TEST_SUITE_P(
     Labels, DisplayLabelTest,
     testing::Values(LabelCase{"Plain", u"book id", u"book id"}, LabelCase{"Empty", u"", u""},
-                    LabelCase{"LineFeed", u"a\nb", u"a\u21B5b"}, LabelCase{"CarriageReturnLineFeed", u"a\r\nb", u"a\u240D\u21B5b"},
+                    LabelCase{"LineFeed", u"a\nb", u"a\u21B5b"},
+                    LabelCase{"CarriageReturnLineFeed", u"a\r\nb", u"a\u240D\u21B5b"},
                     LabelCase{"Tab", u"\tx", u"\u2409x"}, LabelCase{"Nul", std::u16string(u"a\0b", 3), u"a\u2400b"},
                     LabelCase{"Escape", u"\x1B", u"\u241B"}, LabelCase{"Delete", u"\x7F", u"\u2421"},
                     LabelCase{"Unicode", u"Gr\u00FC\u00DFe \U0001F600", u"Gr\u00FC\u00DFe \U0001F600"},
@@ -57,9 +58,9 @@ TEST(VirtualKeyOf, NamesTheKeysOfTheAcceleratorTables)
         int virtualKey;
     };
     for (const Key& key : {Key{Qt::Key_N, 'N'}, Key{Qt::Key_O, 'O'}, Key{Qt::Key_Z, 'Z'}, Key{Qt::Key_0, '0'},
-                           Key{Qt::Key_Backspace, VK_BACK}, Key{Qt::Key_Insert, VK_INSERT}, Key{Qt::Key_Delete, VK_DELETE},
-                           Key{Qt::Key_F6, VK_F6}, Key{Qt::Key_Return, VK_RETURN}, Key{Qt::Key_Plus, 0}, Key{Qt::Key_Asterisk, 0},
-                           Key{Qt::Key_Shift, 0}})
+                           Key{Qt::Key_Backspace, VK_BACK}, Key{Qt::Key_Insert, VK_INSERT},
+                           Key{Qt::Key_Delete, VK_DELETE}, Key{Qt::Key_F6, VK_F6}, Key{Qt::Key_Return, VK_RETURN},
+                           Key{Qt::Key_Plus, 0}, Key{Qt::Key_Asterisk, 0}, Key{Qt::Key_Shift, 0}})
         EXPECT_EQ(VirtualKeyOf(key.qt), key.virtualKey) << std::hex << key.qt;
 }
 
@@ -76,7 +77,8 @@ TEST(FileDialogFilter, OffersXmlFilesFirstThenTheTemplatesTypeAndAlwaysAllFiles)
                           Case{u"Notes", u".note", xml + ";;Notes (*.note);;All files (*)"},
                           Case{u"Notes", u"*.note", xml + ";;Notes (*.note);;All files (*)"},
                           Case{u"Notes", u"note", xml + ";;Notes (*.note);;All files (*)"}}) {
-        const FileDialogRequest request{FileDialogKind::Open, nullptr, CString(), CString(), CString(c.name), CString(c.extension)};
+        const FileDialogRequest request{FileDialogKind::Open, nullptr, CString(), CString(), CString(c.name),
+                                        CString(c.extension)};
         EXPECT_EQ(FileDialogFilter(request).toStdString(), c.filter);
     }
 }

@@ -23,7 +23,8 @@ QString ReadText(const char* path)
 
 QStringList ClaimedTypes()
 {
-    const QRegularExpressionMatch line = QRegularExpression(QStringLiteral("^MimeType=(.*)$"), QRegularExpression::MultilineOption)
+    const QRegularExpressionMatch line = QRegularExpression(QStringLiteral("^MimeType=(.*)$"),
+                                                            QRegularExpression::MultilineOption)
                                              .match(ReadText(TARNQUILL_DESKTOP_FILE));
     return line.captured(1).split(u';', Qt::SkipEmptyParts);
 }
@@ -70,8 +71,8 @@ TEST(Launcher, ClaimsTheTypeOfEachKindTheOpenDialogNamesFirst)
     const std::map<QString, QString> globs = PackageGlobs();
     const QString filter = FileDialogFilter(FileDialogRequest{});
     const QMimeDatabase database;
-    for (const char* name : {"a.xml", "a.xsd", "a.xsl", "a.xslt", "a.svg", "a.rss", "a.atom", "a.xhtml", "a.kml", "a.gpx",
-                             "a.plist", "a.csproj", "web.config", "a.rdf", "a.xliff"}) {
+    for (const char* name : {"a.xml", "a.xsd", "a.xsl", "a.xslt", "a.svg", "a.rss", "a.atom", "a.xhtml", "a.kml",
+                             "a.gpx", "a.plist", "a.csproj", "web.config", "a.rdf", "a.xliff"}) {
         const QString file = QString::fromLatin1(name);
         const QString pattern = QStringLiteral("*.") + file.section(u'.', -1);
         EXPECT_TRUE(filter.contains(pattern + u' ') || filter.contains(pattern + u')')) << name << " is offered";

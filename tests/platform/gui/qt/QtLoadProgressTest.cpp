@@ -18,9 +18,9 @@ namespace {
 struct ProgressStep {
     qint64 time;  // milliseconds since Begin
     ULONGLONG position;
-    bool shown;     // the bar is up after the report
-    int value;      // its value in thousandths, when shown
-    int repaints;   // repaints so far
+    bool shown;    // the bar is up after the report
+    int value;     // its value in thousandths, when shown
+    int repaints;  // repaints so far
 };
 
 struct ProgressCase {
@@ -61,15 +61,17 @@ TEST_P(LoadProgressTable, ShowsAfterHalfASecondAndRepaintsAtMostTwentyTimesASeco
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, LoadProgressTable,
-    testing::Values(
-        ProgressCase{"AShortLoadShowsNothing", 1000, {{0, 100, false, 0, 0}, {499, 1000, false, 0, 0}}},
-        ProgressCase{"ALongLoadShowsTheShareRead",
-                     1000,
-                     {{100, 100, false, 0, 0}, {500, 250, true, 250, 1}, {520, 300, true, 250, 1}, {550, 400, true, 400, 2},
-                      {2000, 1000, true, 1000, 3}}},
-        ProgressCase{"AFileThatGrowsStopsAtTheEnd", 100, {{600, 150, true, 1000, 1}}},
-        ProgressCase{"AnEmptyFileShowsZero", 0, {{600, 0, true, 0, 1}}},
-        ProgressCase{"AFileOverFourGibibytes", 10'000'000'000ull, {{700, 5'000'000'000ull, true, 500, 1}}}),
+    testing::Values(ProgressCase{"AShortLoadShowsNothing", 1000, {{0, 100, false, 0, 0}, {499, 1000, false, 0, 0}}},
+                    ProgressCase{"ALongLoadShowsTheShareRead",
+                                 1000,
+                                 {{100, 100, false, 0, 0},
+                                  {500, 250, true, 250, 1},
+                                  {520, 300, true, 250, 1},
+                                  {550, 400, true, 400, 2},
+                                  {2000, 1000, true, 1000, 3}}},
+                    ProgressCase{"AFileThatGrowsStopsAtTheEnd", 100, {{600, 150, true, 1000, 1}}},
+                    ProgressCase{"AnEmptyFileShowsZero", 0, {{600, 0, true, 0, 1}}},
+                    ProgressCase{"AFileOverFourGibibytes", 10'000'000'000ull, {{700, 5'000'000'000ull, true, 500, 1}}}),
     [](const testing::TestParamInfo<ProgressCase>& info) { return info.param.name; });
 
 TEST_F(LoadProgress, ReportsOutsideBeginAndEndAreIgnoredAndEndHidesTheBar)
@@ -143,10 +145,11 @@ TEST_F(LoadProgress, ARepaintThatTookLongPutsTheNextOffByFourTimesAsLong)
     qint64 now = 0;
     int repaints = 0;
     qint64 repaintTakes = 100;
-    CQtLoadProgress progress([&] { return now; }, [&] {
-        ++repaints;
-        now += repaintTakes;
-    });
+    CQtLoadProgress progress([&] { return now; },
+                             [&] {
+                                 ++repaints;
+                                 now += repaintTakes;
+                             });
     progress.Begin(&window);
     now = 1000;
     progress.Tick();

@@ -65,7 +65,8 @@ public:
     {
         *object = nullptr;
         ComPtr<IXMLDOMDocument> real;
-        if (const HRESULT status = realFactory(IID_IXMLDOMDocument, real.ReleaseAndGetVoidAddress()); FAILED(status)) return status;
+        if (const HRESULT status = realFactory(IID_IXMLDOMDocument, real.ReleaseAndGetVoidAddress()); FAILED(status))
+            return status;
         auto* document = new CHeldDocument(std::move(real));
         const HRESULT status = document->QueryInterface(iid, object);
         document->Release();
@@ -74,7 +75,8 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IXMLDOMNode) || IsEqualGUID(iid, IID_IXMLDOMDocument)) {
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IXMLDOMNode) ||
+            IsEqualGUID(iid, IID_IXMLDOMDocument)) {
             *object = static_cast<IXMLDOMDocument*>(this);
             AddRef();
             return S_OK;
@@ -146,7 +148,8 @@ public:
 std::string Records(int count)
 {
     std::string xml = "<records>";
-    for (int i = 0; i < count; ++i) xml += "<record id='" + std::to_string(i) + "'><name>tarn and quill</name></record>";
+    for (int i = 0; i < count; ++i)
+        xml += "<record id='" + std::to_string(i) + "'><name>tarn and quill</name></record>";
     return xml + "</records>";
 }
 
@@ -305,7 +308,8 @@ TEST_F(LongWork, TheCancelButtonStopsExpandAllBetweenTwoItemsAndClicksOnTheTreeA
         m_ui->LoadProgress().SetRepaint([&] {
             QApplication::processEvents();
             if (++repaints != 5) return;
-            QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.visualRect(view.model()->index(3, 0, root)).center());
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view.visualRect(view.model()->index(3, 0, root)).center());
             QPushButton* cancel = m_ui->LoadProgress().CancelButton();
             ASSERT_NE(cancel, nullptr);
             EXPECT_TRUE(cancel->isVisible());

@@ -21,7 +21,8 @@ QtMessageHandler g_previousHandler = nullptr;
 
 void CollectModelFailures(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (g_modelFailures && context.category && std::string_view(context.category) == "qt.modeltest" && type != QtDebugMsg)
+    if (g_modelFailures && context.category && std::string_view(context.category) == "qt.modeltest" &&
+        type != QtDebugMsg)
         g_modelFailures->push_back(message.toStdString());
     if (g_previousHandler) g_previousHandler(type, context, message);
 }
@@ -73,13 +74,15 @@ void QtWindow::TearDown()
     for (const std::string& failure : g_failures) ADD_FAILURE() << "model tester: " << failure;
 }
 
-int QtWindow::Run(const std::vector<std::filesystem::path>& files, const std::function<void(CQtMainWindow&)>& whileRunning)
+int QtWindow::Run(const std::vector<std::filesystem::path>& files,
+                  const std::function<void(CQtMainWindow&)>& whileRunning)
 {
     CTarnquillApp app;
     return Run(app, files, whileRunning);
 }
 
-int QtWindow::Run(CWinApp&, const std::vector<std::filesystem::path>& files, const std::function<void(CQtMainWindow&)>& whileRunning)
+int QtWindow::Run(CWinApp&, const std::vector<std::filesystem::path>& files,
+                  const std::function<void(CQtMainWindow&)>& whileRunning)
 {
     std::vector<CString> arguments{CString(u"tarnquill")};
     for (const auto& file : files) {
@@ -105,7 +108,10 @@ int QtWindow::Run(CWinApp&, const std::vector<std::filesystem::path>& files, con
     return AfxWinMain(arguments);
 }
 
-void QtWindow::AnswerFileDialogs(std::vector<std::optional<std::filesystem::path>> answers) { m_answers = std::move(answers); }
+void QtWindow::AnswerFileDialogs(std::vector<std::optional<std::filesystem::path>> answers)
+{
+    m_answers = std::move(answers);
+}
 
 void QtWindow::OpenThroughMenu(CQtMainWindow& window, const std::filesystem::path& path)
 {

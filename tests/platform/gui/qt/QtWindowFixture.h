@@ -30,7 +30,8 @@ protected:
     // the message loop with the main window, after which the window is closed. Returns the exit status.
     int Run(const std::vector<std::filesystem::path>& files, const std::function<void(CQtMainWindow&)>& whileRunning);
     // The same with another application object in the program's place.
-    int Run(CWinApp& app, const std::vector<std::filesystem::path>& files, const std::function<void(CQtMainWindow&)>& whileRunning);
+    int Run(CWinApp& app, const std::vector<std::filesystem::path>& files,
+            const std::function<void(CQtMainWindow&)>& whileRunning);
 
     // The file dialogs from here on answer with these paths (nullopt: Cancel), in order.
     void AnswerFileDialogs(std::vector<std::optional<std::filesystem::path>> answers);

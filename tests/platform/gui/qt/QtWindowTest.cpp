@@ -75,8 +75,8 @@ TEST_F(QtWindow, AFirstExpansionArrivesAsOneRangeOfRows)
         QAbstractItemModel* model = window.TreeView()->model();
         std::vector<std::string> inserts;
         QObject::connect(model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex& parent, int first, int last) {
-            inserts.push_back((parent.isValid() ? parent.data().toString().toStdString() : "top") + " " + std::to_string(first) +
-                              ".." + std::to_string(last));
+            inserts.push_back((parent.isValid() ? parent.data().toString().toStdString() : "top") + " " +
+                              std::to_string(first) + ".." + std::to_string(last));
         });
         OpenThroughMenu(window, file);
         // Before it the root's placeholder may come and go on its own.
@@ -117,14 +117,16 @@ TEST_F(QtWindow, KeysExpandAndCollapseThroughTheControl)
         QTest::keyClick(&view, Qt::Key_Down);
         const QModelIndex first = Row(view, {0, 0});
         EXPECT_EQ(view.currentIndex(), first);
-        EXPECT_EQ(view.TreeModel()->Control()->Selection(), view.TreeModel()->ItemOf(first)) << "the arrow keys move the control's caret";
+        EXPECT_EQ(view.TreeModel()->Control()->Selection(), view.TreeModel()->ItemOf(first))
+            << "the arrow keys move the control's caret";
 
         QTest::keyClick(&view, Qt::Key_Plus);
         EXPECT_EQ(ShownRows(view), "0 catalogue\n  1 book\n    4 id\n    1 title\n    5 #comment\n  1 book\n");
         QTest::keyClick(&view, Qt::Key_Minus);
         EXPECT_EQ(ShownRows(view), "0 catalogue\n  1 book\n  1 book\n");
         // Collapsing keeps the items in the control.
-        EXPECT_EQ(DumpTree(TreeWindow(window)), "0 catalogue\n  1 book\n    4 id\n      4 <placeholder>\n    1 title\n      1 <placeholder>\n"
+        EXPECT_EQ(DumpTree(TreeWindow(window)),
+                  "0 catalogue\n  1 book\n    4 id\n      4 <placeholder>\n    1 title\n      1 <placeholder>\n"
                   "    5 #comment\n  1 book\n    1 <placeholder>\n    4 id\n      4 <placeholder>\n");
         QTest::keyClick(&view, Qt::Key_Right);
         EXPECT_TRUE(view.isExpanded(first));
@@ -138,8 +140,10 @@ TEST_F(QtWindow, KeysExpandAndCollapseThroughTheControl)
         // "*" opens the whole subtree, level by level.
         QTest::keyClick(&view, Qt::Key_Down);
         QTest::keyClick(&view, Qt::Key_Asterisk);
-        EXPECT_EQ(ShownRows(view), "0 catalogue\n  1 book\n  1 book\n    4 id\n      2 b2\n    1 title\n      2 Second\u21B5line\n");
-        EXPECT_EQ(DumpSubtree(TreeWindow(window), view.TreeModel()->ItemOf(Row(view, {0, 1}))), "1 book\n  4 id\n    2 b2\n  1 title\n    2 Second\\nline\n");
+        EXPECT_EQ(ShownRows(view),
+                  "0 catalogue\n  1 book\n  1 book\n    4 id\n      2 b2\n    1 title\n      2 Second\u21B5line\n");
+        EXPECT_EQ(DumpSubtree(TreeWindow(window), view.TreeModel()->ItemOf(Row(view, {0, 1}))),
+                  "1 book\n  4 id\n    2 b2\n  1 title\n    2 Second\\nline\n");
     });
 }
 
@@ -161,7 +165,8 @@ TEST_F(QtWindow, TheViewsExpansionReachesTheControlAndTheBranchIndicatorTakesACl
         // As a person would: a click on the branch indicator left of the second book's icon.
         const QModelIndex second = Row(view, {0, 1});
         const QRect item = view.visualRect(second);
-        const QPoint indicator(view.isRightToLeft() ? item.right() + view.indentation() / 2 : item.left() - view.indentation() / 2,
+        const QPoint indicator(view.isRightToLeft() ? item.right() + view.indentation() / 2
+                                                    : item.left() - view.indentation() / 2,
                                item.center().y());
         QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, indicator);
         EXPECT_TRUE(view.isExpanded(second));
@@ -211,7 +216,8 @@ TEST_F(QtWindow, RowsShowTheImagesOfTheControlsListWithTheirTransparentGround)
             const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
             const QPixmap pixmap = icon.pixmap(QSize(16, 16), 1.0, QIcon::Normal);
             ASSERT_FALSE(pixmap.isNull()) << image;
-            const QImage selected = icon.pixmap(QSize(16, 16), 1.0, QIcon::Selected).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage selected =
+                icon.pixmap(QSize(16, 16), 1.0, QIcon::Selected).toImage().convertToFormat(QImage::Format_ARGB32);
             const QImage shown = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
             ASSERT_EQ(shown.size(), QSize(16, 16) * pixmap.devicePixelRatio());
             const std::uint32_t* expected = ImageList_GetImageArgb(list, image);
@@ -274,11 +280,13 @@ TEST_F(QtWindow, TheCommandBarIsOneRowInTheCommandBarsOrder)
         for (QAction* action : window.CommandBar()->actions()) {
             if (action->isSeparator()) {
                 entries.push_back("|");
-            } else if (auto* widget = qobject_cast<QWidgetAction*>(action); widget || window.CommandBar()->widgetForAction(action)) {
+            } else if (auto* widget = qobject_cast<QWidgetAction*>(action);
+                       widget || window.CommandBar()->widgetForAction(action)) {
                 QWidget* shown = window.CommandBar()->widgetForAction(action);
                 if (auto* menus = qobject_cast<QMenuBar*>(shown)) {
                     std::string titles;
-                    for (QAction* menu : menus->actions()) titles += (titles.empty() ? "" : ",") + menu->text().toStdString();
+                    for (QAction* menu : menus->actions())
+                        titles += (titles.empty() ? "" : ",") + menu->text().toStdString();
                     entries.push_back("menus " + titles);
                 } else if (shown && shown->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding) {
                     entries.push_back("<space>");
@@ -287,8 +295,8 @@ TEST_F(QtWindow, TheCommandBarIsOneRowInTheCommandBarsOrder)
                 }
             }
         }
-        EXPECT_EQ(entries, (std::vector<std::string>{"menus &File,&Edit,&Help", "|", "New", "Open", "Save", "|", "Cut", "Copy",
-                                                     "Paste", "|", "About", "|", "<space>", "Close"}));
+        EXPECT_EQ(entries, (std::vector<std::string>{"menus &File,&Edit,&Help", "|", "New", "Open", "Save", "|", "Cut",
+                                                     "Copy", "Paste", "|", "About", "|", "<space>", "Close"}));
         EXPECT_EQ(window.MenuBar()->parentWidget(), window.CommandBar()) << "the menus sit in the same row";
         // The tooltips are the prompts' short names; commands that nothing handles are greyed, and
         // so is Save while no document is shown.
@@ -297,10 +305,10 @@ TEST_F(QtWindow, TheCommandBarIsOneRowInTheCommandBarsOrder)
             const char* tip;
             bool enabled;
         };
-        for (const Button& button : {Button{ID_FILE_NEW, "New", true}, Button{ID_FILE_OPEN, "Open", true},
-                                     Button{ID_FILE_SAVE, "Save", false}, Button{ID_EDIT_CUT, "Cut", false},
-                                     Button{ID_EDIT_COPY, "Copy", false}, Button{ID_EDIT_PASTE, "Paste", false},
-                                     Button{ID_APP_ABOUT, "About", true}}) {
+        for (const Button& button :
+             {Button{ID_FILE_NEW, "New", true}, Button{ID_FILE_OPEN, "Open", true}, Button{ID_FILE_SAVE, "Save", false},
+              Button{ID_EDIT_CUT, "Cut", false}, Button{ID_EDIT_COPY, "Copy", false},
+              Button{ID_EDIT_PASTE, "Paste", false}, Button{ID_APP_ABOUT, "About", true}}) {
             QAction* action = window.ButtonAction(button.command);
             ASSERT_NE(action, nullptr) << button.tip;
             EXPECT_EQ(action->toolTip().toStdString(), button.tip);
@@ -344,8 +352,10 @@ TEST_F(QtWindow, AltAndAMnemonicOpenThatMenu)
         ASSERT_NE(menu, nullptr) << "Alt+E opened no menu";
         EXPECT_EQ(menu->title(), QStringLiteral("&Edit"));
         std::vector<std::string> items;
-        for (QAction* action : menu->actions()) items.push_back(action->isSeparator() ? "|" : action->text().toStdString());
-        EXPECT_EQ(items, (std::vector<std::string>{"&Undo\tCtrl+Z", "|", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
+        for (QAction* action : menu->actions())
+            items.push_back(action->isSeparator() ? "|" : action->text().toStdString());
+        EXPECT_EQ(items,
+                  (std::vector<std::string>{"&Undo\tCtrl+Z", "|", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
         menu->close();
     });
 }
@@ -357,7 +367,8 @@ TEST_F(QtWindow, TheRecentFilesFollowTheOpensAndSurviveARestart)
     auto recentTexts = [](CQtMainWindow& window) {
         std::vector<std::string> texts;
         for (UINT id = ID_FILE_MRU_FILE1; id < ID_FILE_MRU_FILE1 + 4; ++id)
-            if (QAction* action = window.MenuAction(id); action && action->isEnabled()) texts.push_back(action->text().toStdString());
+            if (QAction* action = window.MenuAction(id); action && action->isEnabled())
+                texts.push_back(action->text().toStdString());
         return texts;
     };
     auto containsInOrder = [](const std::vector<std::string>& texts, std::vector<std::string> names) {
@@ -525,7 +536,8 @@ std::string WideDocument(int items)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ExpandAll,
-                         testing::Values(ExpandAllCase{"Wide", WideDocument(300)}, ExpandAllCase{"Deep", Nested(300, "leaf")}),
+                         testing::Values(ExpandAllCase{"Wide", WideDocument(300)},
+                                         ExpandAllCase{"Deep", Nested(300, "leaf")}),
                          [](const testing::TestParamInfo<ExpandAllCase>& info) { return info.param.name; });
 
 TEST_F(QtWindow, AnItemsFirstExpansionIsOneInsertionAndItsPlaceholderNeverARemoval)
