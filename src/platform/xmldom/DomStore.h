@@ -1,10 +1,12 @@
 // The parsed document: fixed-size node records in arrays, interned names and all character data
-// in one UTF-8 arena. It is shared by the document object and every node object through an
-// intrusive reference count and goes, with all its memory, when the last one lets go. The arrays
-// and the arena grow in steps and may move while the document is built, so everything in the
-// store refers by index and offset, and a reference or text from it is valid only until the next
-// Add or Append; once loaded, the store no longer changes. Nothing in it recurses in the depth of
-// the document. One thread at a time uses a document: only the reference count is atomic.
+// in one arena of UTF-8 texts (an attribute value stands behind its length, whose last byte is
+// below 0x80, so each text still reads as UTF-8 on its own; see AttributeRecord). It is shared
+// by the document object and every node object through an intrusive reference count and goes,
+// with all its memory, when the last one lets go. The arrays and the arena grow in steps and may
+// move while the document is built, so everything in the store refers by index and offset, and a
+// reference or text from it is valid only until the next Add or Append; once loaded, the store
+// no longer changes. Nothing in it recurses in the depth of the document. One thread at a time
+// uses a document: only the reference count is atomic.
 #pragma once
 
 #include <atomic>
