@@ -97,35 +97,7 @@ bool CNodeSerializer::Write(const NodeStop& stop, std::string& out, const Progre
         return true;
     }
     if (m_store.Node(stop.Record()).Kind() == NodeKind::Element) return WriteElement(stop, out);
-    // One node of content: the walk of a level that ends after it.
-    std::vector<std::uint32_t> entities;
-    const NodeRecord& record = m_store.Node(stop.Record());
-    switch (record.Kind()) {
-    case NodeKind::Text: AppendEscapedCharacterData(m_store.Text(record.first, record.second), out); break;
-    case NodeKind::CdataSection: AppendCdata(m_store.Text(record.first, record.second), out); break;
-    case NodeKind::Comment:
-        out += "<!--";
-        out += m_store.Text(record.first, record.second);
-        out += "-->";
-        break;
-    case NodeKind::ProcessingInstruction: {
-        const TextSpan data = m_store.ProcessingInstructionData(record.second);
-        out += "<?";
-        out += m_store.Name(record.first);
-        if (data.length > 0) {
-            out += ' ';
-            out += m_store.Text(data.offset, data.length);
-        }
-        out += "?>";
-        break;
-    }
-    case NodeKind::EntityReference:
-        out += '&';
-        out += m_store.Name(record.first);
-        out += ';';
-        break;
-    default: break;
-    }
+    WriteLeaf(m_store.Node(stop.Record()), out);
     return true;
 }
 
@@ -168,31 +140,11 @@ bool CNodeSerializer::WriteContent(std::uint32_t first, std::string& out, std::v
             current = m_store.FirstChild(current);
             continue;
         }
-        case NodeKind::Text: AppendEscapedCharacterData(m_store.Text(record.first, record.second), out); break;
-        case NodeKind::CdataSection: AppendCdata(m_store.Text(record.first, record.second), out); break;
-        case NodeKind::Comment:
-            out += "<!--";
-            out += m_store.Text(record.first, record.second);
-            out += "-->";
-            break;
-        case NodeKind::ProcessingInstruction: {
-            const TextSpan data = m_store.ProcessingInstructionData(record.second);
-            out += "<?";
-            out += m_store.Name(record.first);
-            if (data.length > 0) {
-                out += ' ';
-                out += m_store.Text(data.offset, data.length);
-            }
-            out += "?>";
-            break;
-        }
         case NodeKind::EntityReference:
-            out += '&';
-            out += m_store.Name(record.first);
-            out += ';';
+            WriteLeaf(record, out);
             entities.push_back(current);
             break;
-        default: break;
+        default: WriteLeaf(record, out); break;
         }
         current = record.NextSibling();
     }
@@ -314,4 +266,34 @@ bool CNodeSerializer::WriteElement(const NodeStop& stop, std::string& out)
     }
     out = "<!DOCTYPE " + m_store.Name(record.first) + " [\n" + declarations + "]>\n" + body;
     return true;
+}
+
+void CNodeSerializer::WriteLeaf(const NodeRecord& record, std::string& out) const
+{
+    switch (record.Kind()) {
+    case NodeKind::Text: AppendEscapedCharacterData(m_store.Text(record.first, record.second), out); break;
+    case NodeKind::CdataSection: AppendCdata(m_store.Text(record.first, record.second), out); break;
+    case NodeKind::Comment:
+        out += "<!--";
+        out += m_store.Text(record.first, record.second);
+        out += "-->";
+        break;
+    case NodeKind::ProcessingInstruction: {
+        const TextSpan data = m_store.ProcessingInstructionData(record.second);
+        out += "<?";
+        out += m_store.Name(record.first);
+        if (data.length > 0) {
+            out += ' ';
+            out += m_store.Text(data.offset, data.length);
+        }
+        out += "?>";
+        break;
+    }
+    case NodeKind::EntityReference:
+        out += '&';
+        out += m_store.Name(record.first);
+        out += ';';
+        break;
+    default: break;
+    }
 }

@@ -33,6 +33,8 @@ public:
 private:
     bool WriteContent(std::uint32_t first, std::string& out, std::vector<std::uint32_t>& entities);
     bool WriteElement(const NodeStop& stop, std::string& out);
+    // A node without children of its own as markup: text, CDATA, comment, instruction, reference.
+    void WriteLeaf(const NodeRecord& record, std::string& out) const;
     void NeededDeclarations(const NodeStop& stop, std::string& out);
     bool Tick();
 
