@@ -4,54 +4,18 @@
 
 #include "app/TreePrinter.h"
 #include "platform/framework/FrameWnd.h"
-#include "platform/gui/headless/HeadlessUserInterface.h"
 #include "platform/win/Unicode.h"
-#include "shell/TarnquillDoc.h"
 #include "shell/TarnquillView.h"
 
 namespace {
 
 int PrintTree(const CString& path, int maxDepth, std::FILE* out, std::FILE* err)
 {
-    // Every box the window would show is an error: after one, nothing more is printed and the
-    // print fails, so that a tree that could not be filled whole is never taken for the whole.
-    bool reported = false;
-    CHeadlessUserInterface userInterface;
-    userInterface.SetMessageBoxListener([err, &path, &reported](const MessageBoxRecord& box) {
-        reported = true;
-        const std::string text = TerminalText(box.text, path);
-        std::fprintf(err, "%s\n", text.c_str());
-        std::fflush(err);
-    });
+    CTerminalDocument document(path, err);
+    if (!document.Open()) return 1;
 
-    // The view lives in a window of its own, as in the desktop window, so that the tree
-    // control's notifications reach it the same way.
-    CWnd host;
-    const RECT area{0, 0, 640, 480};
-    if (!host.CreateEx(0, nullptr, u"Tarnquill", WS_OVERLAPPED, area, nullptr, 0)) {
-        std::fprintf(err, "tarnquill: could not make the view's window.\n");
-        return 1;
-    }
-    // Destroying the host while it is still attached lets the items that remain give their
-    // nodes back through the usual notifications.
-    struct HostGuard {
-        CWnd& host;
-        ~HostGuard() { host.DestroyWindow(); }
-    } guard{host};
-
-    auto* view = static_cast<CTarnquillView*>(RUNTIME_CLASS(CTarnquillView)->CreateObject());
-    if (!view || !view->CreateEx(0, nullptr, u"", AFX_WS_DEFAULT_VIEW, area, &host, AFX_IDW_PANE_FIRST)) {
-        std::fprintf(err, "tarnquill: could not make the tree view.\n");
-        return 1;
-    }
-    // The window opens a file through the document's open hook: the framework's open step, then
-    // the view's load; so does the print mode.
-    CTarnquillDoc document;
-    document.AddView(view);
-    if (!document.OnOpenDocument(path) || reported) return 1;
-
-    CTreePrinter printer(view->GetTreeCtrl(), maxDepth, out, &reported);
-    switch (printer.PrintAndConsume(view->GetTreeCtrl().GetRootItem())) {
+    CTreePrinter printer(document.View().GetTreeCtrl(), maxDepth, out, &document.Reported());
+    switch (printer.PrintAndConsume(document.View().GetTreeCtrl().GetRootItem())) {
     case CTreePrinter::Outcome::Written: return 0;
     case CTreePrinter::Outcome::Stopped: return 1;
     case CTreePrinter::Outcome::LabelUnreadable:
@@ -77,6 +41,32 @@ std::string TerminalText(const CString& text, const CString& path)
     }
     AppendUtf16AsUtf8(rest, out);
     return out;
+}
+
+CTerminalDocument::CTerminalDocument(const CString& path, std::FILE* err) : m_path(path), m_err(err)
+{
+    m_userInterface.SetMessageBoxListener([this](const MessageBoxRecord& box) {
+        m_reported = true;
+        const std::string text = TerminalText(box.text, m_path);
+        std::fprintf(m_err, "%s\n", text.c_str());
+        std::fflush(m_err);
+    });
+}
+
+bool CTerminalDocument::Open()
+{
+    const RECT area{0, 0, 640, 480};
+    if (!m_host.CreateEx(0, nullptr, u"Tarnquill", WS_OVERLAPPED, area, nullptr, 0)) {
+        std::fprintf(m_err, "tarnquill: could not make the view's window.\n");
+        return false;
+    }
+    m_view = static_cast<CTarnquillView*>(RUNTIME_CLASS(CTarnquillView)->CreateObject());
+    if (!m_view || !m_view->CreateEx(0, nullptr, u"", AFX_WS_DEFAULT_VIEW, area, &m_host, AFX_IDW_PANE_FIRST)) {
+        std::fprintf(m_err, "tarnquill: could not make the tree view.\n");
+        return false;
+    }
+    m_document.AddView(m_view);
+    return m_document.OnOpenDocument(m_path) && !m_reported;
 }
 
 int RunPrintMode(const CString& path, int maxDepth, std::FILE* out, std::FILE* err)
