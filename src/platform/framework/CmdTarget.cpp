@@ -40,6 +40,13 @@ std::size_t CacheSlot(const MessageMap* map, UINT message, UINT code, UINT id)
     return (hash ^ (hash >> 9)) % kCacheSize;
 }
 
+// The bit of a (message, code) pair in a summary's pairBits.
+unsigned long long PairBit(UINT message, UINT code)
+{
+    const std::uint32_t mixed = (message ^ (code * 0x9E3779B1u)) * 0x9E3779B1u;
+    return 1ull << (mixed >> 26);
+}
+
 const MessageMapSummary& SummaryOf(const MessageMap& ownMap)
 {
     constexpr int kCapacity = MessageMapSummary::kCapacity;
@@ -54,7 +61,10 @@ const MessageMapSummary& SummaryOf(const MessageMap& ownMap)
                     return pair.message == entry->message && pair.code == entry->code;
                 });
             if (known != end) known->only = false;
-            else if (count++ < kCapacity) *known = {entry->message, entry->code, entry, true};
+            else if (count++ < kCapacity) {
+                *known = {entry->message, entry->code, entry, true};
+                summary.pairBits |= PairBit(entry->message, entry->code);
+            }
         }
     }
     summary.count = count;
@@ -68,6 +78,7 @@ const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message, UINT code, UIN
     const MessageMap* ownMap = GetMessageMap();
     const MessageMapSummary& summary = SummaryOf(*ownMap);
     if (summary.count <= MessageMapSummary::kCapacity) {
+        if ((summary.pairBits & PairBit(message, code)) == 0) return nullptr;
         const MessageMapSummary::Pair* const end = summary.pairs + summary.count;
         const MessageMapSummary::Pair* const pair = std::find_if(
             summary.pairs, end,

@@ -26,7 +26,9 @@ struct MessageMapEntry {
 // pair with the first entry for it in the chain's order, and whether that entry is the only one.
 // Most messages a window gets are in no map (the tree control's own messages reach the view this
 // way), and most that are have one entry: the summary answers both without a search or a look-up.
-// A chain of more pairs than it holds is searched for every message.
+// A chain of more pairs than it holds is searched for every message. `pairBits` has one bit set
+// for each pair held, at a place hashed from it: a message whose bit is clear is in no map,
+// answered with one test.
 struct MessageMapSummary {
     struct Pair {
         UINT message;
@@ -36,6 +38,7 @@ struct MessageMapSummary {
     };
     static constexpr int kCapacity = 8;
     int count = -1;  // -1: not made yet; kCapacity + 1: too many to hold
+    unsigned long long pairBits = 0;
     Pair pairs[kCapacity] = {};
 };
 
