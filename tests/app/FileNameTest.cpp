@@ -3,10 +3,6 @@
 // are, with U+FFFD for the bytes that are not UTF-8.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -16,6 +12,7 @@
 #include "shell/MainFrame.h"
 #include "support/AppDriver.h"
 #include "support/PrintCapture.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -48,39 +45,8 @@ const NameCase kNames[] = {
     {"longest", std::string(251, '\xE9') + ".xml", Repeated(kReplacement, 251) + ".xml"},
 };
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 // The real program with exactly these argument bytes, its outputs kept whole.
-ProgramRun RunProgram(const std::vector<std::string>& arguments)
-{
-    TempDir capture;
-    const std::string outPath = (capture.Path() / "out").string();
-    const std::string errPath = (capture.Path() / "err").string();
-    std::vector<std::string> words{TARNQUILL_BINARY};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    ProgramRun run;
-    int raw = 0;
-    if (child < 0 || waitpid(child, &raw, 0) != child || !WIFEXITED(raw)) return run;
-    run.status = WEXITSTATUS(raw);
-    run.out = ReadAll(outPath);
-    run.err = ReadAll(errPath);
-    return run;
-}
+ProgramRun RunProgram(const std::vector<std::string>& arguments) { return ::RunProgram(TARNQUILL_BINARY, arguments); }
 
 class FileName : public testing::TestWithParam<NameCase> {
 protected:

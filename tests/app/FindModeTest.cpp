@@ -1,15 +1,10 @@
 // The find mode, run as scripts run it: the paths it prints, and its exit status.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -24,49 +19,15 @@ constexpr const char* kDocument =
     "  <x:h xmlns:x='urn:x'>heron</x:h>\n"
     "</lib>\n";
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The program with `arguments`, "GOOD" and "BAD" standing for a well-formed and a broken file.
 ProgramRun RunProgram(std::vector<std::string> arguments)
 {
     TempDir folder;
     const std::string good = folder.Write("good.xml", kDocument).string();
     const std::string bad = folder.Write("bad.xml", "<lib><book></lib>").string();
-    const std::string outPath = (folder.Path() / "out").string();
-    const std::string errPath = (folder.Path() / "err").string();
-    std::vector<std::string> words{TARNQUILL_BINARY};
     for (std::string& argument : arguments)
-        words.push_back(argument == "GOOD" ? good : argument == "BAD" ? bad : argument);
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    ProgramRun run;
-    int raw = 0;
-    if (child < 0 || waitpid(child, &raw, 0) != child || !WIFEXITED(raw)) return run;
-    run.status = WEXITSTATUS(raw);
-    run.out = ReadAll(outPath);
-    run.err = ReadAll(errPath);
-    return run;
+        if (argument == "GOOD" || argument == "BAD") argument = argument == "GOOD" ? good : bad;
+    return ::RunProgram(TARNQUILL_BINARY, arguments);
 }
 
 struct FindCase {
