@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "inspect/LocationPath.h"
-#include "inspect/NodeFinder.h"
-#include "inspect/NodeInspector.h"
+#include "nodetools/LocationPath.h"
+#include "nodetools/NodeFinder.h"
+#include "nodetools/NodeCommands.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/gui/headless/HeadlessUserInterface.h"
 #include "platform/xmldom/XmlDom.h"
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     }
     const CTreeCtrl tree = view->GetTreeCtrl();
     ComPtr<IXMLDOMNode> keep;
-    const CDomStore* store = CNodeInspector::DocumentStore(tree, keep);
+    const CDomStore* store = CNodeCommands::DocumentStore(tree, keep);
     if (!store) return 1;
 
     std::vector<double> absent;
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
             return 1;
         }
         bool shownByItem = false;
-        HTREEITEM item = CNodeInspector::Reveal(tree, *store, match, shownByItem);
+        HTREEITEM item = CNodeCommands::Reveal(tree, *store, match, shownByItem);
         last.push_back(Milliseconds(start));
         lastPath = CLocationPath(*store).PathOf(match);
         for (HTREEITEM at = tree.GetParentItem(item); at && at != tree.GetRootItem(); at = tree.GetParentItem(at))

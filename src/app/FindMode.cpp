@@ -3,9 +3,9 @@
 #include <new>
 
 #include "app/PrintMode.h"
-#include "inspect/LocationPath.h"
-#include "inspect/NodeFinder.h"
-#include "inspect/NodeInspector.h"
+#include "nodetools/LocationPath.h"
+#include "nodetools/NodeFinder.h"
+#include "nodetools/NodeCommands.h"
 #include "shell/TarnquillView.h"
 
 namespace {
@@ -19,7 +19,7 @@ int FindInFile(const std::string& text, bool matchCase, const CString& path, std
     if (!document.Open()) return 1;
 
     ComPtr<IXMLDOMNode> keep;
-    const CDomStore* store = CNodeInspector::DocumentStore(document.View().GetTreeCtrl(), keep);
+    const CDomStore* store = CNodeCommands::DocumentStore(document.View().GetTreeCtrl(), keep);
     if (!store) return 1;
     CNodeFinder finder(*store, CTextMatcher(text, matchCase));
     CLocationPath paths(*store);

@@ -11,18 +11,18 @@ BOOL CTarnquillView::PreCreateWindow(CREATESTRUCTW& create) { return CXmlTreeVie
 void CTarnquillView::OnInitialUpdate()
 {
     CXmlTreeView::OnInitialUpdate();
-    CNodeInspector(*this).OfferCommands();
+    CNodeCommands(*this).OfferCommands();
 }
 
 void CTarnquillView::OnDraw(CDC*) {}
 
 BOOL CTarnquillView::OnCmdMsg(UINT id, int code, void* extra)
 {
-    return CNodeInspector(*this).OnCmdMsg(id, code, extra) || CXmlTreeView::OnCmdMsg(id, code, extra);
+    return CNodeCommands(*this).OnCmdMsg(id, code, extra) || CXmlTreeView::OnCmdMsg(id, code, extra);
 }
 
 void CTarnquillView::OnSelectionChanged(NMHDR*, LRESULT* result)
 {
-    CNodeInspector(*this).OnSelectionChanged();
+    CNodeCommands(*this).OnSelectionChanged();
     *result = 0;
 }

@@ -1,8 +1,8 @@
 // CTarnquillView: the application's view, the XML tree view under the application's own name.
-// The program's find, details and copy commands go to a node inspector made for each of them.
+// The program's find, details and copy commands go to the node commands (CNodeCommands), made for each of them.
 #pragma once
 
-#include "inspect/NodeInspector.h"
+#include "nodetools/NodeCommands.h"
 #include "xmltree/XmlTreeView.h"
 
 class CTarnquillView : public CXmlTreeView {
@@ -15,7 +15,7 @@ public:
     BOOL PreCreateWindow(CREATESTRUCTW& create) override;
     void OnInitialUpdate() override;
     void OnDraw(CDC* dc) override;
-    // The inspector's commands first, then the view's own and the rest of the chain.
+    // The node commands first, then the view's own and the rest of the chain.
     BOOL OnCmdMsg(UINT id, int code, void* extra) override;
 
 protected:

@@ -5,10 +5,10 @@
 #include <sstream>
 #include <string>
 
-#include "InspectFixture.h"
-#include "inspect/InspectCommandIds.h"
-#include "inspect/NodeInspector.h"
-#include "inspect/NodeSerializer.h"
+#include "NodeToolsFixture.h"
+#include "nodetools/NodeCommandIds.h"
+#include "nodetools/NodeCommands.h"
+#include "nodetools/NodeSerializer.h"
 #include "support/TreeDump.h"
 
 namespace {
@@ -20,7 +20,7 @@ struct ElementCase {
     const char* copy;
 };
 
-class NodeSerializerTest : public InspectFixture, public testing::WithParamInterface<ElementCase> {
+class NodeSerializerTest : public NodeToolsFixture, public testing::WithParamInterface<ElementCase> {
 protected:
     std::string Copy(const NodeStop& stop)
     {
@@ -32,7 +32,7 @@ protected:
     std::string ExpandedSubtree(HTREEITEM item)
     {
         Tree().SelectItem(item);
-        Command(ID_INSPECT_EXPAND_ALL_BELOW);
+        Command(ID_NODE_EXPAND_ALL_BELOW);
         return DumpSubtree(m_view->m_hWnd, item);
     }
     // The dump without its first line and, below it, without the attributes' items: what the
@@ -63,7 +63,7 @@ TEST_P(NodeSerializerTest, WritesTheElementSoThatItLoadsAgainToTheSameTree)
     EXPECT_EQ(copy, row.copy);
 
     bool shownByItem = false;
-    HTREEITEM item = CNodeInspector::Reveal(Tree(), Store(), stop, shownByItem);
+    HTREEITEM item = CNodeCommands::Reveal(Tree(), Store(), stop, shownByItem);
     ASSERT_TRUE(shownByItem);
     const std::string original = ExpandedSubtree(item);
     Load(copy);

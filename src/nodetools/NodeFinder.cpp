@@ -1,4 +1,4 @@
-#include "inspect/NodeFinder.h"
+#include "nodetools/NodeFinder.h"
 
 #include <algorithm>
 #include <utility>

@@ -20,7 +20,7 @@
 #include <ostream>
 #include <string>
 
-#include "inspect/InspectCommandIds.h"
+#include "nodetools/NodeCommandIds.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/ProfileStore.h"
 #include "platform/gui/qt/QtDetailsPane.h"
@@ -32,10 +32,10 @@ static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace {
 
-class Inspect : public QtWindow {
+class NodeTools : public QtWindow {
 protected:
-    int RunInspecting(const std::vector<std::filesystem::path>& files,
-                      const std::function<void(CQtMainWindow&)>& whileRunning)
+    int RunNodeCommand(const std::vector<std::filesystem::path>& files,
+                       const std::function<void(CQtMainWindow&)>& whileRunning)
     {
         // The window's keys are shortcuts, which only the active window takes.
         return Run(files, [&](CQtMainWindow& window) {
@@ -87,10 +87,10 @@ std::string TwoHits()
     return xml + "</r>";
 }
 
-TEST_F(Inspect, CtrlFTypingAndEnterRevealEachMatchInViewAndTheStatusSaysWhenItWrapped)
+TEST_F(NodeTools, CtrlFTypingAndEnterRevealEachMatchInViewAndTheStatusSaysWhenItWrapped)
 {
     const auto file = m_files.Write("hits.xml", TwoHits());
-    RunInspecting({file}, [&](CQtMainWindow& window) {
+    RunNodeCommand({file}, [&](CQtMainWindow& window) {
         window.resize(500, 400);
         CQtTreeView& view = *window.TreeView();
         CQtFindBar& bar = *window.FindBar();
@@ -145,12 +145,12 @@ TEST_F(Inspect, CtrlFTypingAndEnterRevealEachMatchInViewAndTheStatusSaysWhenItWr
     });
 }
 
-TEST_F(Inspect, AMatchThatNoItemShowsOpensTheDetailsWhereTheStatusSaysItIs)
+TEST_F(NodeTools, AMatchThatNoItemShowsOpensTheDetailsWhereTheStatusSaysItIs)
 {
     // The document element's attributes and the prolog have no items: the root item stands for
     // them, and the details show them.
     const auto file = m_files.Write("root.xml", "<!-- a heron --><r k='heron'><e/></r>");
-    RunInspecting({file}, [&](CQtMainWindow& window) {
+    RunNodeCommand({file}, [&](CQtMainWindow& window) {
         CQtFindBar& bar = *window.FindBar();
         CQtDetailsPane& pane = *window.DetailsPane();
         ASSERT_FALSE(pane.isVisible());
@@ -170,10 +170,10 @@ TEST_F(Inspect, AMatchThatNoItemShowsOpensTheDetailsWhereTheStatusSaysItIs)
     });
 }
 
-TEST_F(Inspect, F3OpensAClosedBarAndFindsAgainShiftF3FindsBackwards)
+TEST_F(NodeTools, F3OpensAClosedBarAndFindsAgainShiftF3FindsBackwards)
 {
     const auto file = m_files.Write("hits.xml", TwoHits());
-    RunInspecting({file}, [&](CQtMainWindow& window) {
+    RunNodeCommand({file}, [&](CQtMainWindow& window) {
         CQtTreeView& view = *window.TreeView();
         CQtFindBar& bar = *window.FindBar();
         view.setFocus();
@@ -213,11 +213,11 @@ std::string LongWalkThenHit(int count)
     return xml + "</many><hit/></r>";
 }
 
-TEST_F(Inspect, ALongSearchShowsItsProgressKeepsPaintingDropsInputAndStopsOnEscape)
+TEST_F(NodeTools, ALongSearchShowsItsProgressKeepsPaintingDropsInputAndStopsOnEscape)
 {
     // The name "hit" is in the document, so the search walks every node before the match.
     const auto file = m_files.Write("many.xml", LongWalkThenHit(500000));
-    RunInspecting({file}, [&](CQtMainWindow& window) {
+    RunNodeCommand({file}, [&](CQtMainWindow& window) {
         CQtTreeView& view = *window.TreeView();
         CQtFindBar& bar = *window.FindBar();
         qint64 now = 0;
@@ -279,7 +279,7 @@ struct MenuCase {
 
 void PrintTo(const MenuCase& row, std::ostream* out) { *out << row.name; }
 
-class ContextMenu : public Inspect, public testing::WithParamInterface<MenuCase> {};
+class ContextMenu : public NodeTools, public testing::WithParamInterface<MenuCase> {};
 
 // The attribute's text item stands for its attribute in all but the label: its name, XML and path
 // are the attribute's.
@@ -295,7 +295,7 @@ TEST_P(ContextMenu, ARightClickSelectsTheRowAndEachCopyEntryPutsItsTextOnTheClip
 {
     const MenuCase& row = GetParam();
     const auto file = m_files.Write("kinds.xml", "<r><e a='v'/><!-- note --><t>a &amp; b</t></r>");
-    RunInspecting({file}, [&](CQtMainWindow& window) {
+    RunNodeCommand({file}, [&](CQtMainWindow& window) {
         CQtTreeView& view = *window.TreeView();
         view.expand(Row(view, {0, 0}));
         view.expand(Row(view, {0, 0, 0}));
@@ -308,10 +308,10 @@ TEST_P(ContextMenu, ARightClickSelectsTheRowAndEachCopyEntryPutsItsTextOnTheClip
             const char* clipboard;
         };
         const Entry entries[] = {{ID_EDIT_COPY, row.copy},
-                                 {ID_INSPECT_COPY_VALUE, row.value},
-                                 {ID_INSPECT_COPY_XML, row.xml},
-                                 {ID_INSPECT_COPY_NAME, row.nodeName},
-                                 {ID_INSPECT_COPY_PATH, row.path}};
+                                 {ID_NODE_COPY_VALUE, row.value},
+                                 {ID_NODE_COPY_XML, row.xml},
+                                 {ID_NODE_COPY_NAME, row.nodeName},
+                                 {ID_NODE_COPY_PATH, row.path}};
         for (const Entry& entry : entries) {
             SCOPED_TRACE(testing::Message() << "command " << entry.command);
             QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -338,10 +338,10 @@ TEST_P(ContextMenu, ARightClickSelectsTheRowAndEachCopyEntryPutsItsTextOnTheClip
 INSTANTIATE_TEST_SUITE_P(Rows, ContextMenu, testing::ValuesIn(kMenuCases),
                          [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Inspect, TheContextMenuOffersTheViewsEntriesEnabledAsTheyApplyAndSendsThem)
+TEST_F(NodeTools, TheContextMenuOffersTheViewsEntriesEnabledAsTheyApplyAndSendsThem)
 {
     const auto file = m_files.Write("kinds.xml", "<r><e a='v'/><!-- note --></r>");
-    RunInspecting({file}, [&](CQtMainWindow& window) {
+    RunNodeCommand({file}, [&](CQtMainWindow& window) {
         CQtTreeView& view = *window.TreeView();
 
         // On a comment, from a right click: no name, nothing below it to expand or collapse.
@@ -393,9 +393,7 @@ TEST_F(Inspect, TheContextMenuOffersTheViewsEntriesEnabledAsTheyApplyAndSendsThe
         view.setFocus();
         QTest::keyClick(&view, Qt::Key_Menu);
         ASSERT_NE(window.ContextMenu(), nullptr);
-        window.ContextMenu()
-            ->findChild<QAction*>(QStringLiteral("context%1").arg(ID_INSPECT_EXPAND_ALL_BELOW))
-            ->trigger();
+        window.ContextMenu()->findChild<QAction*>(QStringLiteral("context%1").arg(ID_NODE_EXPAND_ALL_BELOW))->trigger();
         window.ContextMenu()->close();
         EXPECT_TRUE(view.isExpanded(Row(view, {0, 0})));
         EXPECT_TRUE(view.isExpanded(Row(view, {0, 0, 0})));
@@ -403,7 +401,7 @@ TEST_F(Inspect, TheContextMenuOffersTheViewsEntriesEnabledAsTheyApplyAndSendsThe
         QTest::keyClick(&view, Qt::Key_Menu);
         ASSERT_NE(window.ContextMenu(), nullptr);
         QAction* collapse =
-            window.ContextMenu()->findChild<QAction*>(QStringLiteral("context%1").arg(ID_INSPECT_COLLAPSE));
+            window.ContextMenu()->findChild<QAction*>(QStringLiteral("context%1").arg(ID_NODE_COLLAPSE));
         EXPECT_TRUE(collapse->isEnabled());
         collapse->trigger();
         EXPECT_FALSE(view.isExpanded(Row(view, {0, 0})));
@@ -418,14 +416,14 @@ std::string BigElement(int count)
     return xml + "</big></r>";
 }
 
-TEST_F(Inspect, CopyXmlShowsTheWaitCursorAndItsProgressKeepsPaintingAndStopsOnEscape)
+TEST_F(NodeTools, CopyXmlShowsTheWaitCursorAndItsProgressKeepsPaintingAndStopsOnEscape)
 {
     const std::string xml = BigElement(100000);
     const auto file = m_files.Write("copy.xml", xml);
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Escape pressed" : "to its end");
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-        RunInspecting({file}, [&](CQtMainWindow& window) {
+        RunNodeCommand({file}, [&](CQtMainWindow& window) {
             qint64 now = 0;
             int repaints = 0;
             bool waiting = true;
@@ -442,7 +440,7 @@ TEST_F(Inspect, CopyXmlShowsTheWaitCursorAndItsProgressKeepsPaintingAndStopsOnEs
             window.TreeView()->setFocus();
             QTest::keyClick(window.TreeView(), Qt::Key_Menu);
             ASSERT_NE(window.ContextMenu(), nullptr);
-            window.ContextMenu()->findChild<QAction*>(QStringLiteral("context%1").arg(ID_INSPECT_COPY_XML))->trigger();
+            window.ContextMenu()->findChild<QAction*>(QStringLiteral("context%1").arg(ID_NODE_COPY_XML))->trigger();
             m_ui->LoadProgress().SetClock({});
             m_ui->LoadProgress().SetRepaint({});
 
@@ -459,12 +457,12 @@ TEST_F(Inspect, CopyXmlShowsTheWaitCursorAndItsProgressKeepsPaintingAndStopsOnEs
     }
 }
 
-TEST_F(Inspect, F4ShowsTheDetailsOfTheSelectedNodeBesideTheTreeAndTheChoiceIsKept)
+TEST_F(NodeTools, F4ShowsTheDetailsOfTheSelectedNodeBesideTheTreeAndTheChoiceIsKept)
 {
     std::string longText;
     for (int i = 0; i < 400; ++i) longText += "line " + std::to_string(i) + "\n";
     const auto file = m_files.Write("details.xml", "<r><e a='v'/><!-- note --><t>" + longText + "end</t></r>");
-    RunInspecting({file}, [&](CQtMainWindow& window) {
+    RunNodeCommand({file}, [&](CQtMainWindow& window) {
         window.resize(600, 400);
         CQtTreeView& view = *window.TreeView();
         CQtDetailsPane& pane = *window.DetailsPane();
@@ -506,7 +504,7 @@ TEST_F(Inspect, F4ShowsTheDetailsOfTheSelectedNodeBesideTheTreeAndTheChoiceIsKep
     // The next window starts with the pane shown; F4 hides it, for the one after too.
     CProfileStore store(CString(u"Local AppWizard-Generated Applications"), CString(u"tarnquill"));
     EXPECT_EQ(store.GetProfileInt(CString(u"Main Window"), CString(u"Details"), -1), 1);
-    RunInspecting({file}, [&](CQtMainWindow& window) {
+    RunNodeCommand({file}, [&](CQtMainWindow& window) {
         EXPECT_TRUE(window.DetailsPane()->isVisible());
         EXPECT_TRUE(window.DetailsPane()->toPlainText().startsWith(QStringLiteral("Element\nName: r\n")))
             << "the root, selected by the load before the window was made";
@@ -514,13 +512,13 @@ TEST_F(Inspect, F4ShowsTheDetailsOfTheSelectedNodeBesideTheTreeAndTheChoiceIsKep
         QTest::keyClick(window.TreeView(), Qt::Key_F4);
         EXPECT_FALSE(window.DetailsPane()->isVisible());
     });
-    RunInspecting({file}, [&](CQtMainWindow& window) { EXPECT_FALSE(window.DetailsPane()->isVisible()); });
+    RunNodeCommand({file}, [&](CQtMainWindow& window) { EXPECT_FALSE(window.DetailsPane()->isVisible()); });
 }
 
-TEST_F(Inspect, CtrlCCopiesTheSelectedLabelAndCopyIsEnabledExactlyWhileAnItemIsSelected)
+TEST_F(NodeTools, CtrlCCopiesTheSelectedLabelAndCopyIsEnabledExactlyWhileAnItemIsSelected)
 {
     const auto file = m_files.Write("copy.xml", "<r><e>a long label of text</e></r>");
-    RunInspecting({file}, [&](CQtMainWindow& window) {
+    RunNodeCommand({file}, [&](CQtMainWindow& window) {
         CQtTreeView& view = *window.TreeView();
         QAction* button = window.ButtonAction(ID_EDIT_COPY);
         ASSERT_NE(button, nullptr);

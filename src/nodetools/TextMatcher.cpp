@@ -1,4 +1,4 @@
-#include "inspect/TextMatcher.h"
+#include "nodetools/TextMatcher.h"
 
 #include <algorithm>
 #include <limits>
@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "inspect/CaseFolding.h"
+#include "nodetools/CaseFolding.h"
 
 namespace {
 

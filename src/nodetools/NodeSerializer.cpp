@@ -1,10 +1,10 @@
-#include "inspect/NodeSerializer.h"
+#include "nodetools/NodeSerializer.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "inspect/NodeDetails.h"
+#include "nodetools/NodeDetails.h"
 
 namespace {
 

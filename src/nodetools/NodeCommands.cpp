@@ -1,34 +1,34 @@
-#include "inspect/NodeInspector.h"
+#include "nodetools/NodeCommands.h"
 
 #include <deque>
 #include <unordered_map>
 
-#include "inspect/InspectCommandIds.h"
-#include "inspect/NodeDetails.h"
-#include "inspect/NodeFinder.h"
-#include "inspect/NodeSerializer.h"
+#include "nodetools/NodeCommandIds.h"
+#include "nodetools/NodeDetails.h"
+#include "nodetools/NodeFinder.h"
+#include "nodetools/NodeSerializer.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/UserInterface.h"
 #include "platform/xmldom/DomPlace.h"
 
-BEGIN_MESSAGE_MAP(CNodeInspector, CCmdTarget)
-ON_COMMAND(ID_INSPECT_FIND_NEXT, OnFindNext)
-ON_COMMAND(ID_INSPECT_FIND_PREVIOUS, OnFindPrevious)
-ON_COMMAND(ID_INSPECT_COPY_VALUE, OnCopyValue)
-ON_COMMAND(ID_INSPECT_COPY_XML, OnCopyXml)
-ON_COMMAND(ID_INSPECT_COPY_NAME, OnCopyName)
-ON_COMMAND(ID_INSPECT_COPY_PATH, OnCopyPath)
-ON_COMMAND(ID_INSPECT_EXPAND_ALL_BELOW, OnExpandAllBelow)
-ON_COMMAND(ID_INSPECT_COLLAPSE, OnCollapse)
-ON_COMMAND(ID_INSPECT_TOGGLE_DETAILS, OnToggleDetails)
-ON_UPDATE_COMMAND_UI(ID_INSPECT_FIND_NEXT, OnUpdateNeedsDocument)
-ON_UPDATE_COMMAND_UI(ID_INSPECT_FIND_PREVIOUS, OnUpdateNeedsDocument)
-ON_UPDATE_COMMAND_UI(ID_INSPECT_COPY_VALUE, OnUpdateCopyValue)
-ON_UPDATE_COMMAND_UI(ID_INSPECT_COPY_XML, OnUpdateNeedsSelection)
-ON_UPDATE_COMMAND_UI(ID_INSPECT_COPY_NAME, OnUpdateCopyName)
-ON_UPDATE_COMMAND_UI(ID_INSPECT_COPY_PATH, OnUpdateCopyPath)
-ON_UPDATE_COMMAND_UI(ID_INSPECT_EXPAND_ALL_BELOW, OnUpdateExpandAllBelow)
-ON_UPDATE_COMMAND_UI(ID_INSPECT_COLLAPSE, OnUpdateCollapse)
+BEGIN_MESSAGE_MAP(CNodeCommands, CCmdTarget)
+ON_COMMAND(ID_NODE_FIND_NEXT, OnFindNext)
+ON_COMMAND(ID_NODE_FIND_PREVIOUS, OnFindPrevious)
+ON_COMMAND(ID_NODE_COPY_VALUE, OnCopyValue)
+ON_COMMAND(ID_NODE_COPY_XML, OnCopyXml)
+ON_COMMAND(ID_NODE_COPY_NAME, OnCopyName)
+ON_COMMAND(ID_NODE_COPY_PATH, OnCopyPath)
+ON_COMMAND(ID_NODE_EXPAND_ALL_BELOW, OnExpandAllBelow)
+ON_COMMAND(ID_NODE_COLLAPSE, OnCollapse)
+ON_COMMAND(ID_NODE_TOGGLE_DETAILS, OnToggleDetails)
+ON_UPDATE_COMMAND_UI(ID_NODE_FIND_NEXT, OnUpdateNeedsDocument)
+ON_UPDATE_COMMAND_UI(ID_NODE_FIND_PREVIOUS, OnUpdateNeedsDocument)
+ON_UPDATE_COMMAND_UI(ID_NODE_COPY_VALUE, OnUpdateCopyValue)
+ON_UPDATE_COMMAND_UI(ID_NODE_COPY_XML, OnUpdateNeedsSelection)
+ON_UPDATE_COMMAND_UI(ID_NODE_COPY_NAME, OnUpdateCopyName)
+ON_UPDATE_COMMAND_UI(ID_NODE_COPY_PATH, OnUpdateCopyPath)
+ON_UPDATE_COMMAND_UI(ID_NODE_EXPAND_ALL_BELOW, OnUpdateExpandAllBelow)
+ON_UPDATE_COMMAND_UI(ID_NODE_COLLAPSE, OnUpdateCollapse)
 END_MESSAGE_MAP()
 
 namespace {
@@ -79,12 +79,12 @@ bool FitsStore(const CDomStore& store, const NodeStop& stop)
 
 }  // namespace
 
-void CNodeInspector::RememberMatch(const CDomStore& store, const NodeStop& match, HTREEITEM item)
+void CNodeCommands::RememberMatch(const CDomStore& store, const NodeStop& match, HTREEITEM item)
 {
     RememberedMatches()[m_view.m_hWnd] = RememberedMatch{&store, m_view.GetTreeCtrl().GetRootItem(), item, match};
 }
 
-const CDomStore* CNodeInspector::DocumentStore(const CTreeCtrl& tree, ComPtr<IXMLDOMNode>& keep)
+const CDomStore* CNodeCommands::DocumentStore(const CTreeCtrl& tree, ComPtr<IXMLDOMNode>& keep)
 {
     HTREEITEM root = tree.GetRootItem();
     auto* node = root ? reinterpret_cast<IXMLDOMNode*>(tree.GetItemData(root)) : nullptr;
@@ -94,7 +94,7 @@ const CDomStore* CNodeInspector::DocumentStore(const CTreeCtrl& tree, ComPtr<IXM
     return place.store;
 }
 
-bool CNodeInspector::StopOfItem(const CTreeCtrl& tree, HTREEITEM item, NodeStop& stop)
+bool CNodeCommands::StopOfItem(const CTreeCtrl& tree, HTREEITEM item, NodeStop& stop)
 {
     std::vector<DomPlace> places;
     for (HTREEITEM at = item; at; at = tree.GetParentItem(at)) {
@@ -122,7 +122,7 @@ bool CNodeInspector::StopOfItem(const CTreeCtrl& tree, HTREEITEM item, NodeStop&
     return true;
 }
 
-HTREEITEM CNodeInspector::Reveal(const CTreeCtrl& tree, const CDomStore& store, const NodeStop& stop, bool& shownByItem)
+HTREEITEM CNodeCommands::Reveal(const CTreeCtrl& tree, const CDomStore& store, const NodeStop& stop, bool& shownByItem)
 {
     shownByItem = false;
     HTREEITEM item = tree.GetRootItem();
@@ -152,37 +152,37 @@ HTREEITEM CNodeInspector::Reveal(const CTreeCtrl& tree, const CDomStore& store, 
     return item;
 }
 
-void CNodeInspector::OfferCommands()
+void CNodeCommands::OfferCommands()
 {
     IUserInterface* userInterface = AfxGetUserInterface();
     if (!userInterface) return;
     ViewCommandSet commands;
-    commands.findNext = ID_INSPECT_FIND_NEXT;
-    commands.findPrevious = ID_INSPECT_FIND_PREVIOUS;
-    commands.toggleDetails = ID_INSPECT_TOGGLE_DETAILS;
+    commands.findNext = ID_NODE_FIND_NEXT;
+    commands.findPrevious = ID_NODE_FIND_PREVIOUS;
+    commands.toggleDetails = ID_NODE_TOGGLE_DETAILS;
     commands.contextMenu = {
         {ID_EDIT_COPY, u"&Copy\tCtrl+C"},
-        {ID_INSPECT_COPY_VALUE, u"Copy &Value"},
-        {ID_INSPECT_COPY_XML, u"Copy &XML"},
-        {ID_INSPECT_COPY_NAME, u"Copy &Name"},
-        {ID_INSPECT_COPY_PATH, u"Copy &Path"},
+        {ID_NODE_COPY_VALUE, u"Copy &Value"},
+        {ID_NODE_COPY_XML, u"Copy &XML"},
+        {ID_NODE_COPY_NAME, u"Copy &Name"},
+        {ID_NODE_COPY_PATH, u"Copy &Path"},
         {0, u""},
-        {ID_INSPECT_EXPAND_ALL_BELOW, u"&Expand All Below"},
-        {ID_INSPECT_COLLAPSE, u"C&ollapse"},
+        {ID_NODE_EXPAND_ALL_BELOW, u"&Expand All Below"},
+        {ID_NODE_COLLAPSE, u"C&ollapse"},
         {0, u""},
-        {ID_INSPECT_TOGGLE_DETAILS, u"Show/Hide &Details\tF4"},
+        {ID_NODE_TOGGLE_DETAILS, u"Show/Hide &Details\tF4"},
     };
     userInterface->SetViewCommands(m_view.m_hWnd, commands);
 }
 
-bool CNodeInspector::SelectedStop(NodeStop& stop) const
+bool CNodeCommands::SelectedStop(NodeStop& stop) const
 {
     const CTreeCtrl tree = m_view.GetTreeCtrl();
     HTREEITEM selected = tree.GetSelectedItem();
     return selected && StopOfItem(tree, selected, stop);
 }
 
-bool CNodeInspector::SearchStart(NodeStop& stop) const
+bool CNodeCommands::SearchStart(NodeStop& stop) const
 {
     const CTreeCtrl tree = m_view.GetTreeCtrl();
     HTREEITEM selected = tree.GetSelectedItem();
@@ -200,7 +200,7 @@ bool CNodeInspector::SearchStart(NodeStop& stop) const
     return StopOfItem(tree, selected, stop);
 }
 
-void CNodeInspector::Find(bool forwards)
+void CNodeCommands::Find(bool forwards)
 {
     IUserInterface* userInterface = AfxGetUserInterface();
     if (!userInterface) return;
@@ -255,7 +255,7 @@ void CNodeInspector::Find(bool forwards)
     OnSelectionChanged();
 }
 
-std::string CNodeInspector::DetailsText()
+std::string CNodeCommands::DetailsText()
 {
     ComPtr<IXMLDOMNode> keep;
     const CDomStore* store = DocumentStore(m_view.GetTreeCtrl(), keep);
@@ -266,14 +266,14 @@ std::string CNodeInspector::DetailsText()
     return details.DetailsOf(stop);
 }
 
-void CNodeInspector::OnSelectionChanged()
+void CNodeCommands::OnSelectionChanged()
 {
     IUserInterface* userInterface = AfxGetUserInterface();
     if (!userInterface || !userInterface->IsDetailsPaneShown(m_view.m_hWnd)) return;
     userInterface->ShowDetails(m_view.m_hWnd, CString::FromUtf8(DetailsText()));
 }
 
-void CNodeInspector::OnToggleDetails()
+void CNodeCommands::OnToggleDetails()
 {
     IUserInterface* userInterface = AfxGetUserInterface();
     if (!userInterface) return;
@@ -282,12 +282,12 @@ void CNodeInspector::OnToggleDetails()
     if (shown) userInterface->ShowDetails(m_view.m_hWnd, CString::FromUtf8(DetailsText()));
 }
 
-void CNodeInspector::Copy(const std::u16string& text)
+void CNodeCommands::Copy(const std::u16string& text)
 {
     if (IUserInterface* userInterface = AfxGetUserInterface()) userInterface->SetClipboardText(CString(text));
 }
 
-void CNodeInspector::OnCopyValue()
+void CNodeCommands::OnCopyValue()
 {
     ComPtr<IXMLDOMNode> keep;
     const CDomStore* store = DocumentStore(m_view.GetTreeCtrl(), keep);
@@ -296,7 +296,7 @@ void CNodeInspector::OnCopyValue()
     if (store && SelectedStop(stop) && CNodeDetails(*store).ValueOf(stop, value)) Copy(CString::FromUtf8(value).Str());
 }
 
-void CNodeInspector::OnCopyName()
+void CNodeCommands::OnCopyName()
 {
     ComPtr<IXMLDOMNode> keep;
     const CDomStore* store = DocumentStore(m_view.GetTreeCtrl(), keep);
@@ -305,7 +305,7 @@ void CNodeInspector::OnCopyName()
     if (store && SelectedStop(stop) && CNodeDetails(*store).NameOf(stop, name)) Copy(CString::FromUtf8(name).Str());
 }
 
-void CNodeInspector::OnCopyPath()
+void CNodeCommands::OnCopyPath()
 {
     ComPtr<IXMLDOMNode> keep;
     const CDomStore* store = DocumentStore(m_view.GetTreeCtrl(), keep);
@@ -314,7 +314,7 @@ void CNodeInspector::OnCopyPath()
     if (store && SelectedStop(stop) && CNodeDetails(*store).PathOf(stop, path)) Copy(CString::FromUtf8(path).Str());
 }
 
-void CNodeInspector::OnCopyXml()
+void CNodeCommands::OnCopyXml()
 {
     IUserInterface* userInterface = AfxGetUserInterface();
     ComPtr<IXMLDOMNode> keep;
@@ -332,7 +332,7 @@ void CNodeInspector::OnCopyXml()
     if (written) Copy(CString::FromUtf8(xml).Str());
 }
 
-void CNodeInspector::OnExpandAllBelow()
+void CNodeCommands::OnExpandAllBelow()
 {
     IUserInterface* userInterface = AfxGetUserInterface();
     const CTreeCtrl tree = m_view.GetTreeCtrl();
@@ -355,24 +355,24 @@ void CNodeInspector::OnExpandAllBelow()
     if (userInterface) userInterface->ShowWorkProgress(m_view.m_hWnd, expanded, expanded);
 }
 
-void CNodeInspector::OnCollapse()
+void CNodeCommands::OnCollapse()
 {
     const CTreeCtrl tree = m_view.GetTreeCtrl();
     if (HTREEITEM item = tree.GetSelectedItem()) tree.Expand(item, TVE_COLLAPSE);
 }
 
-void CNodeInspector::OnUpdateNeedsDocument(CCmdUI* state)
+void CNodeCommands::OnUpdateNeedsDocument(CCmdUI* state)
 {
     state->Enable(m_view.GetTreeCtrl().GetRootItem() != nullptr);
 }
 
-void CNodeInspector::OnUpdateNeedsSelection(CCmdUI* state)
+void CNodeCommands::OnUpdateNeedsSelection(CCmdUI* state)
 {
     NodeStop stop;
     state->Enable(SelectedStop(stop));
 }
 
-void CNodeInspector::OnUpdateCopyValue(CCmdUI* state)
+void CNodeCommands::OnUpdateCopyValue(CCmdUI* state)
 {
     ComPtr<IXMLDOMNode> keep;
     const CDomStore* store = DocumentStore(m_view.GetTreeCtrl(), keep);
@@ -380,7 +380,7 @@ void CNodeInspector::OnUpdateCopyValue(CCmdUI* state)
     state->Enable(store && SelectedStop(stop) && CNodeDetails(*store).HasValue(stop));
 }
 
-void CNodeInspector::OnUpdateCopyName(CCmdUI* state)
+void CNodeCommands::OnUpdateCopyName(CCmdUI* state)
 {
     ComPtr<IXMLDOMNode> keep;
     const CDomStore* store = DocumentStore(m_view.GetTreeCtrl(), keep);
@@ -388,7 +388,7 @@ void CNodeInspector::OnUpdateCopyName(CCmdUI* state)
     state->Enable(store && SelectedStop(stop) && CNodeDetails(*store).HasName(stop));
 }
 
-void CNodeInspector::OnUpdateCopyPath(CCmdUI* state)
+void CNodeCommands::OnUpdateCopyPath(CCmdUI* state)
 {
     ComPtr<IXMLDOMNode> keep;
     const CDomStore* store = DocumentStore(m_view.GetTreeCtrl(), keep);
@@ -396,14 +396,14 @@ void CNodeInspector::OnUpdateCopyPath(CCmdUI* state)
     state->Enable(store && SelectedStop(stop) && CNodeDetails(*store).HasPath(stop));
 }
 
-void CNodeInspector::OnUpdateExpandAllBelow(CCmdUI* state)
+void CNodeCommands::OnUpdateExpandAllBelow(CCmdUI* state)
 {
     const CTreeCtrl tree = m_view.GetTreeCtrl();
     HTREEITEM item = tree.GetSelectedItem();
     state->Enable(item && tree.GetChildItem(item));
 }
 
-void CNodeInspector::OnUpdateCollapse(CCmdUI* state)
+void CNodeCommands::OnUpdateCollapse(CCmdUI* state)
 {
     const CTreeCtrl tree = m_view.GetTreeCtrl();
     HTREEITEM item = tree.GetSelectedItem();

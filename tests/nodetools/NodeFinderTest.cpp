@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "InspectFixture.h"
-#include "inspect/CaseFolding.h"
-#include "inspect/NodeFinder.h"
+#include "NodeToolsFixture.h"
+#include "nodetools/CaseFolding.h"
+#include "nodetools/NodeFinder.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ constexpr const char* kLibrary =
     "</lib>\n"
     "<?after heron?>\n";
 
-class NodeFinderTest : public InspectFixture {
+class NodeFinderTest : public NodeToolsFixture {
 protected:
     // Every match of `needle` from the top, as paths (an attribute's value marked "=value").
     std::vector<std::string> AllMatches(const std::string& needle, bool matchCase = false)

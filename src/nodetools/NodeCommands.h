@@ -1,6 +1,6 @@
-// CNodeInspector: the find bar's search, the details pane, the copies and the expansion commands
+// CNodeCommands: the find bar's search, the details pane, the copies and the expansion commands
 // of a tree view that shows a document (CXmlTreeView's items: each holds its node). It is a
-// command target of the program's own commands (InspectCommandIds.h), which the view routes to
+// command target of the program's own commands (NodeCommandIds.h), which the view routes to
 // it; it asks the backend for the find request and gives it the answers, the details and the
 // clipboard's text (IUserInterface).
 //
@@ -11,23 +11,23 @@
 // a node outside it) selects the root item, says where it is in the find bar and opens the
 // details pane, where it is shown.
 //
-// An inspector holds nothing but its view, so that a view can make one for each command; what a
+// The object holds nothing but its view, so that a view can make one for each command; what a
 // search must remember (its last match, so that the next one goes on from there even where the
 // match had no item of its own) is kept for the view's window.
 #pragma once
 
 #include <string>
 
-#include "inspect/NodeStop.h"
+#include "nodetools/NodeStop.h"
 #include "platform/com/ComPtr.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/TreeView.h"
 #include "platform/xmldom/XmlDom.h"
 
-class CNodeInspector : public CCmdTarget {
+class CNodeCommands : public CCmdTarget {
 public:
-    // `view` must outlive the inspector; its items are CXmlTreeView's.
-    explicit CNodeInspector(CTreeView& view) : m_view(view) {}
+    // `view` must outlive the object; its items are CXmlTreeView's.
+    explicit CNodeCommands(CTreeView& view) : m_view(view) {}
 
     // Tells the backend which commands the view's find bar, keys and context menu send.
     void OfferCommands();

@@ -1,11 +1,11 @@
-#include "InspectFixture.h"
+#include "NodeToolsFixture.h"
 
-#include "inspect/LocationPath.h"
-#include "inspect/NodeInspector.h"
+#include "nodetools/LocationPath.h"
+#include "nodetools/NodeCommands.h"
 #include "platform/framework/FrameWnd.h"
 #include "support/TreeDump.h"
 
-void InspectFixture::SetUp()
+void NodeToolsFixture::SetUp()
 {
     RegisterXmlDomClasses();
     InitTreeViewControl();
@@ -16,21 +16,21 @@ void InspectFixture::SetUp()
     m_view->OnInitialUpdate();
 }
 
-void InspectFixture::TearDown()
+void NodeToolsFixture::TearDown()
 {
     m_keep.Reset();
     m_host.DestroyWindow();
 }
 
-void InspectFixture::Load(std::string_view xml)
+void NodeToolsFixture::Load(std::string_view xml)
 {
     m_keep.Reset();
     ASSERT_TRUE(m_view->LoadXmlFile(CString(WidePath(m_folder.Write("input.xml", xml)))));
-    m_store = CNodeInspector::DocumentStore(Tree(), m_keep);
+    m_store = CNodeCommands::DocumentStore(Tree(), m_keep);
     ASSERT_NE(m_store, nullptr);
 }
 
-std::vector<NodeStop> InspectFixture::AllStops() const
+std::vector<NodeStop> NodeToolsFixture::AllStops() const
 {
     std::vector<NodeStop> stops;
     const CDomStore& store = *m_store;
@@ -68,9 +68,9 @@ std::vector<NodeStop> InspectFixture::AllStops() const
     return stops;
 }
 
-std::string InspectFixture::PathOf(const NodeStop& stop) const { return CLocationPath(*m_store).PathOf(stop); }
+std::string NodeToolsFixture::PathOf(const NodeStop& stop) const { return CLocationPath(*m_store).PathOf(stop); }
 
-NodeStop InspectFixture::StopAt(std::string_view path, StopPart part) const
+NodeStop NodeToolsFixture::StopAt(std::string_view path, StopPart part) const
 {
     for (const NodeStop& stop : AllStops())
         if (stop.part == part && PathOf(stop) == path) return stop;
@@ -78,21 +78,21 @@ NodeStop InspectFixture::StopAt(std::string_view path, StopPart part) const
     return {};
 }
 
-bool InspectFixture::IsEnabled(UINT id)
+bool NodeToolsFixture::IsEnabled(UINT id)
 {
     CCmdUI state(id);
     return m_view->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &state) && state.m_bEnabled;
 }
 
-std::string InspectFixture::Dump() const { return DumpTree(m_view->m_hWnd); }
+std::string NodeToolsFixture::Dump() const { return DumpTree(m_view->m_hWnd); }
 
-std::string InspectFixture::SelectedLabel() const
+std::string NodeToolsFixture::SelectedLabel() const
 {
     HTREEITEM selected = Tree().GetSelectedItem();
     return selected ? Tree().GetItemText(selected).ToUtf8() : "<none>";
 }
 
-std::string InspectFixture::SelectedChain() const
+std::string NodeToolsFixture::SelectedChain() const
 {
     std::string chain;
     for (HTREEITEM item = Tree().GetSelectedItem(); item; item = Tree().GetParentItem(item))

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "InspectFixture.h"
-#include "inspect/InspectCommandIds.h"
-#include "inspect/NodeInspector.h"
+#include "NodeToolsFixture.h"
+#include "nodetools/NodeCommandIds.h"
+#include "nodetools/NodeCommands.h"
 #include "platform/framework/CommandIds.h"
 
 namespace {
 
-class InspectCommandTest : public InspectFixture {
+class NodeCommandsTest : public NodeToolsFixture {
 protected:
     void Request(const char* text, bool matchCase = false)
     {
@@ -52,11 +52,11 @@ struct FindCase {
     std::vector<FindStep> steps;
 };
 
-class InspectFindCommands : public InspectCommandTest, public testing::WithParamInterface<FindCase> {};
+class NodeFindCommands : public NodeCommandsTest, public testing::WithParamInterface<FindCase> {};
 
 }  // namespace
 
-TEST_P(InspectFindCommands, RevealEachMatchAndSayWhereTheSearchWent)
+TEST_P(NodeFindCommands, RevealEachMatchAndSayWhereTheSearchWent)
 {
     Load(kDocument);
     const FindCase& row = GetParam();
@@ -68,11 +68,11 @@ TEST_P(InspectFindCommands, RevealEachMatchAndSayWhereTheSearchWent)
     }
 }
 
-constexpr UINT kNext = ID_INSPECT_FIND_NEXT;
-constexpr UINT kPrevious = ID_INSPECT_FIND_PREVIOUS;
+constexpr UINT kNext = ID_NODE_FIND_NEXT;
+constexpr UINT kPrevious = ID_NODE_FIND_PREVIOUS;
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, InspectFindCommands,
+    Cases, NodeFindCommands,
     testing::Values(
         // From the root (selected after the load): its attribute, which has no item, then on.
         FindCase{"NextThroughEveryPlaceAndAround",
@@ -102,12 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {{kNext, "r", "Not found"}, {kPrevious, "r", "Not found"}}}),
     [](const testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
 
-TEST_F(InspectCommandTest, ARevealExpandsTheAncestorsOnlyAndKeepsWhatWasExpanded)
+TEST_F(NodeCommandsTest, ARevealExpandsTheAncestorsOnlyAndKeepsWhatWasExpanded)
 {
     Load("<r><a><x/></a><b><c><d>deep match</d></c><e><y/></e></b></r>");
     Tree().Expand(Child(Tree().GetRootItem(), u"a"), TVE_EXPAND);
     Request("match");
-    Command(ID_INSPECT_FIND_NEXT);
+    Command(ID_NODE_FIND_NEXT);
     EXPECT_EQ(SelectedChain(), "r > b > c > d > deep match");
     EXPECT_EQ(Dump(),
               "0 r\n"
@@ -121,35 +121,35 @@ TEST_F(InspectCommandTest, ARevealExpandsTheAncestorsOnlyAndKeepsWhatWasExpanded
               "      1 <placeholder>\n");
 }
 
-TEST_F(InspectCommandTest, AnAttributeValueIsRevealedAsItsTextItem)
+TEST_F(NodeCommandsTest, AnAttributeValueIsRevealedAsItsTextItem)
 {
     Load("<r><a k='one' v='the value'/></r>");
     Request("VALUE");
-    Command(ID_INSPECT_FIND_NEXT);
+    Command(ID_NODE_FIND_NEXT);
     EXPECT_EQ(SelectedChain(), "r > a > v > the value");
     EXPECT_EQ(Dump(), "0 r\n  1 a\n    4 k\n      4 <placeholder>\n    4 v\n      2 the value\n");
 }
 
-TEST_F(InspectCommandTest, WithoutATextTheFindBarIsAskedToOpen)
+TEST_F(NodeCommandsTest, WithoutATextTheFindBarIsAskedToOpen)
 {
     Load(kDocument);
-    Command(ID_INSPECT_FIND_NEXT);
-    Command(ID_INSPECT_FIND_PREVIOUS);
+    Command(ID_NODE_FIND_NEXT);
+    Command(ID_NODE_FIND_PREVIOUS);
     EXPECT_EQ(m_ui.FindBarOpenCount(), 2);
     EXPECT_TRUE(m_ui.FindStatuses().empty());
     Request("");
-    Command(ID_INSPECT_FIND_NEXT);
+    Command(ID_NODE_FIND_NEXT);
     EXPECT_EQ(m_ui.FindBarOpenCount(), 3);
 }
 
-TEST_F(InspectCommandTest, ALongSearchReportsItsProgressAndStopsWhenCancelled)
+TEST_F(NodeCommandsTest, ALongSearchReportsItsProgressAndStopsWhenCancelled)
 {
     std::string xml = "<r>";
     for (int i = 0; i < 100000; ++i) xml += "<i>" + std::to_string(i) + "</i>";
     Load(xml + "<last>needle</last></r>");
     Request("needle");
     m_ui.CancelWorkAtReport(1);
-    Command(ID_INSPECT_FIND_NEXT);
+    Command(ID_NODE_FIND_NEXT);
     EXPECT_EQ(Status(), "Search stopped");
     EXPECT_EQ(SelectedChain(), "r");
     ASSERT_GE(m_ui.ProgressReports().size(), 2u);
@@ -158,7 +158,7 @@ TEST_F(InspectCommandTest, ALongSearchReportsItsProgressAndStopsWhenCancelled)
     // Uncancelled, the reports grow and end at the total; then the match is revealed.
     m_ui.CancelWorkAtReport(0);
     m_ui.ClearProgressReports();
-    Command(ID_INSPECT_FIND_NEXT);
+    Command(ID_NODE_FIND_NEXT);
     EXPECT_EQ(SelectedChain(), "r > last > needle");
     const auto& reports = m_ui.ProgressReports();
     ASSERT_GE(reports.size(), 3u) << "the walk runs in slices";
@@ -167,11 +167,11 @@ TEST_F(InspectCommandTest, ALongSearchReportsItsProgressAndStopsWhenCancelled)
     EXPECT_EQ(reports.back().view, m_view->m_hWnd);
 }
 
-TEST_F(InspectCommandTest, TheDetailsPaneFollowsTheSelectionWhileShown)
+TEST_F(NodeCommandsTest, TheDetailsPaneFollowsTheSelectionWhileShown)
 {
     Load("<?xml version='1.0'?><r a='1'><!--note--></r>");
     EXPECT_FALSE(m_ui.DetailsPaneShown());
-    Command(ID_INSPECT_TOGGLE_DETAILS);
+    Command(ID_NODE_TOGGLE_DETAILS);
     EXPECT_TRUE(m_ui.DetailsPaneShown());
     EXPECT_EQ(m_ui.DetailsText().ToUtf8(),
               "Element\nName: r\nPath: /r\nAttributes: 1\n  a=\"1\"\nChild nodes: 1\n\nDocument\n"
@@ -180,13 +180,13 @@ TEST_F(InspectCommandTest, TheDetailsPaneFollowsTheSelectionWhileShown)
     Tree().SelectItem(Child(Tree().GetRootItem(), u"#comment"));
     EXPECT_EQ(m_ui.DetailsText().ToUtf8(), "Comment\nPath: /r/comment()\nContent:\nnote\n");
     // Hidden, the pane is not read for: the text stays as it was.
-    Command(ID_INSPECT_TOGGLE_DETAILS);
+    Command(ID_NODE_TOGGLE_DETAILS);
     EXPECT_FALSE(m_ui.DetailsPaneShown());
     Tree().SelectItem(Tree().GetRootItem());
     EXPECT_EQ(m_ui.DetailsText().ToUtf8(), "Comment\nPath: /r/comment()\nContent:\nnote\n");
 }
 
-TEST_F(InspectCommandTest, CopyTakesTheSelectedLabelWholeAndIsEnabledWithASelection)
+TEST_F(NodeCommandsTest, CopyTakesTheSelectedLabelWholeAndIsEnabledWithASelection)
 {
     EXPECT_FALSE(IsEnabled(ID_EDIT_COPY)) << "no document";
     std::string longText(100000, 'x');
@@ -215,11 +215,11 @@ struct CopyCommandCase {
     const char* path;      // null: Copy Path disabled
 };
 
-class InspectCopyCommands : public InspectCommandTest, public testing::WithParamInterface<CopyCommandCase> {};
+class NodeCopyCommands : public NodeCommandsTest, public testing::WithParamInterface<CopyCommandCase> {};
 
 }  // namespace
 
-TEST_P(InspectCopyCommands, CopyTheSelectedNodesTexts)
+TEST_P(NodeCopyCommands, CopyTheSelectedNodesTexts)
 {
     Load("<!DOCTYPE r [<!ENTITY e 'x'>]><r><a k='v &amp; w'>text</a><!--note-->&e;</r>");
     const CopyCommandCase& row = GetParam();
@@ -235,14 +235,14 @@ TEST_P(InspectCopyCommands, CopyTheSelectedNodesTexts)
         Command(id);
         EXPECT_EQ(Clipboard(), expected ? expected : "unchanged") << id;
     };
-    copied(ID_INSPECT_COPY_VALUE, row.value);
-    copied(ID_INSPECT_COPY_XML, row.xml);
-    copied(ID_INSPECT_COPY_NAME, row.nodeName);
-    copied(ID_INSPECT_COPY_PATH, row.path);
+    copied(ID_NODE_COPY_VALUE, row.value);
+    copied(ID_NODE_COPY_XML, row.xml);
+    copied(ID_NODE_COPY_NAME, row.nodeName);
+    copied(ID_NODE_COPY_PATH, row.path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, InspectCopyCommands,
+    Kinds, NodeCopyCommands,
     testing::Values(
         CopyCommandCase{"DocumentElement",
                         {},
@@ -258,30 +258,30 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCommandCase{"EntityReference", {u"e"}, nullptr, "&e;", "e", nullptr}),
     [](const testing::TestParamInfo<CopyCommandCase>& info) { return std::string(info.param.name); });
 
-TEST_F(InspectCommandTest, ExpandAllBelowAndCollapseActOnTheSelectedItem)
+TEST_F(NodeCommandsTest, ExpandAllBelowAndCollapseActOnTheSelectedItem)
 {
     Load("<r><a k='1'><b><c/></b></a><z><y/></z></r>");
     HTREEITEM a = Child(Tree().GetRootItem(), u"a");
     Tree().SelectItem(a);
-    EXPECT_TRUE(IsEnabled(ID_INSPECT_EXPAND_ALL_BELOW));
-    EXPECT_FALSE(IsEnabled(ID_INSPECT_COLLAPSE));
-    Command(ID_INSPECT_EXPAND_ALL_BELOW);
+    EXPECT_TRUE(IsEnabled(ID_NODE_EXPAND_ALL_BELOW));
+    EXPECT_FALSE(IsEnabled(ID_NODE_COLLAPSE));
+    Command(ID_NODE_EXPAND_ALL_BELOW);
     EXPECT_EQ(Dump(), "0 r\n  1 a\n    4 k\n      2 1\n    1 b\n      1 c\n  1 z\n    1 <placeholder>\n");
-    EXPECT_TRUE(IsEnabled(ID_INSPECT_COLLAPSE));
-    Command(ID_INSPECT_COLLAPSE);
+    EXPECT_TRUE(IsEnabled(ID_NODE_COLLAPSE));
+    Command(ID_NODE_COLLAPSE);
     EXPECT_EQ(Tree().GetItemState(a, TVIS_EXPANDED), 0u);
-    EXPECT_FALSE(IsEnabled(ID_INSPECT_COLLAPSE));
+    EXPECT_FALSE(IsEnabled(ID_NODE_COLLAPSE));
     Tree().SelectItem(Child(Child(a, u"b"), u"c"));
-    EXPECT_FALSE(IsEnabled(ID_INSPECT_EXPAND_ALL_BELOW)) << "nothing below";
+    EXPECT_FALSE(IsEnabled(ID_NODE_EXPAND_ALL_BELOW)) << "nothing below";
 }
 
-TEST_F(InspectCommandTest, TheViewOffersItsCommandsToTheBackend)
+TEST_F(NodeCommandsTest, TheViewOffersItsCommandsToTheBackend)
 {
     EXPECT_EQ(m_ui.ViewCommandsView(), m_view->m_hWnd);
     const ViewCommandSet& commands = m_ui.ViewCommands();
-    EXPECT_EQ(commands.findNext, ID_INSPECT_FIND_NEXT);
-    EXPECT_EQ(commands.findPrevious, ID_INSPECT_FIND_PREVIOUS);
-    EXPECT_EQ(commands.toggleDetails, ID_INSPECT_TOGGLE_DETAILS);
+    EXPECT_EQ(commands.findNext, ID_NODE_FIND_NEXT);
+    EXPECT_EQ(commands.findPrevious, ID_NODE_FIND_PREVIOUS);
+    EXPECT_EQ(commands.toggleDetails, ID_NODE_TOGGLE_DETAILS);
     std::vector<std::string> menu;
     for (const ContextMenuEntry& entry : commands.contextMenu)
         menu.push_back(std::to_string(entry.command) + " " + entry.text.ToUtf8());
@@ -290,16 +290,16 @@ TEST_F(InspectCommandTest, TheViewOffersItsCommandsToTheBackend)
                                               "33007 C&ollapse", "0 ", "33008 Show/Hide &Details\tF4"}));
 }
 
-TEST_F(InspectCommandTest, ALastMatchIsForgottenWithItsDocument)
+TEST_F(NodeCommandsTest, ALastMatchIsForgottenWithItsDocument)
 {
     // The first document's last match had no item of its own (the root stands for it); the
     // next document's search starts from its own selection, not from that match.
     Load("<r k='heron'><a>heron</a></r>");
     Request("heron");
-    Command(ID_INSPECT_FIND_NEXT);
+    Command(ID_NODE_FIND_NEXT);
     EXPECT_EQ(Status(), "Found at /r/@k, shown in the details");
     Load("<r><a>heron</a></r>");
-    Command(ID_INSPECT_FIND_NEXT);
+    Command(ID_NODE_FIND_NEXT);
     EXPECT_EQ(SelectedChain(), "r > a > heron");
     EXPECT_EQ(Status(), "");
 }
@@ -312,22 +312,22 @@ struct RevealCase {
     const char* selected;
 };
 
-class InspectRevealKinds : public InspectCommandTest, public testing::WithParamInterface<RevealCase> {};
+class NodeRevealKinds : public NodeCommandsTest, public testing::WithParamInterface<RevealCase> {};
 
 }  // namespace
 
-TEST_P(InspectRevealKinds, SelectsTheMatchesOwnItem)
+TEST_P(NodeRevealKinds, SelectsTheMatchesOwnItem)
 {
     Load(
         "<!DOCTYPE r [<!ENTITY e 'from <b>the entity</b>'>]>"
         "<r><s><!--in a comment--><![CDATA[in cdata]]><?target in data?><?named?>&e;</s></r>");
     Request(GetParam().needle);
-    Command(ID_INSPECT_FIND_NEXT);
+    Command(ID_NODE_FIND_NEXT);
     EXPECT_EQ(SelectedChain(), GetParam().selected);
     EXPECT_EQ(Status(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, InspectRevealKinds,
+INSTANTIATE_TEST_SUITE_P(Kinds, NodeRevealKinds,
                          testing::Values(RevealCase{"Comment", "a comment", "r > s > #comment"},
                                          RevealCase{"Cdata", "in cdata", "r > s > #cdata-section"},
                                          RevealCase{"InstructionData", "in data", "r > s > target"},
@@ -336,18 +336,18 @@ INSTANTIATE_TEST_SUITE_P(Kinds, InspectRevealKinds,
                                          RevealCase{"InsideTheEntity", "the entity", "r > s > e > b > the entity"}),
                          [](const testing::TestParamInfo<RevealCase>& info) { return std::string(info.param.name); });
 
-TEST_F(InspectCommandTest, AMatchWithoutAnItemLeavesTheRootItemItsOwnCopiesAndDetails)
+TEST_F(NodeCommandsTest, AMatchWithoutAnItemLeavesTheRootItemItsOwnCopiesAndDetails)
 {
     // The root item stands for the prolog's comment in the search, not in what it copies or shows.
     Load("<!--heron--><r k='v'/>");
-    Command(ID_INSPECT_TOGGLE_DETAILS);
+    Command(ID_NODE_TOGGLE_DETAILS);
     Request("heron");
-    Command(ID_INSPECT_FIND_NEXT);
+    Command(ID_NODE_FIND_NEXT);
     EXPECT_EQ(Status(), "Reached the end; continued from the top; found at /comment(), shown in the details");
     EXPECT_EQ(SelectedChain(), "r");
-    Command(ID_INSPECT_COPY_PATH);
+    Command(ID_NODE_COPY_PATH);
     EXPECT_EQ(Clipboard(), "/r");
-    EXPECT_FALSE(IsEnabled(ID_INSPECT_COPY_VALUE));
+    EXPECT_FALSE(IsEnabled(ID_NODE_COPY_VALUE));
     EXPECT_EQ(
         m_ui.DetailsText().ToUtf8(),
         "Element\nName: r\nPath: /r\nAttributes: 1\n  k=\"v\"\nChild nodes: 0\n\nDocument\nXML declaration: none\n"

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "inspect/NodeStop.h"
-#include "inspect/TextMatcher.h"
+#include "nodetools/NodeStop.h"
+#include "nodetools/TextMatcher.h"
 
 enum class FindStatus { Running, Found, NotFound };
 

@@ -1,4 +1,4 @@
-#include "inspect/CaseFolding.h"
+#include "nodetools/CaseFolding.h"
 
 #include <unicode/uchar.h>
 

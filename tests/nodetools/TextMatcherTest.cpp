@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "inspect/CaseFolding.h"
-#include "inspect/TextMatcher.h"
+#include "nodetools/CaseFolding.h"
+#include "nodetools/TextMatcher.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "InspectFixture.h"
-#include "inspect/LocationPath.h"
+#include "NodeToolsFixture.h"
+#include "nodetools/LocationPath.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ struct PathCase {
     std::vector<std::string> paths;  // of every stop but the attributes' values, in document order
 };
 
-class LocationPathTest : public InspectFixture, public testing::WithParamInterface<PathCase> {
+class LocationPathTest : public NodeToolsFixture, public testing::WithParamInterface<PathCase> {
 protected:
     std::vector<NodeStop> Stops()
     {

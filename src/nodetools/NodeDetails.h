@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "inspect/LocationPath.h"
-#include "inspect/NodeStop.h"
+#include "nodetools/LocationPath.h"
+#include "nodetools/NodeStop.h"
 
 class CNodeDetails {
 public:

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "inspect/NodeStop.h"
+#include "nodetools/NodeStop.h"
 #include "platform/com/ComPtr.h"
 #include "platform/framework/Wnd.h"
 #include "platform/gui/headless/HeadlessUserInterface.h"
@@ -17,7 +17,7 @@
 #include "shell/TarnquillView.h"
 #include "support/TempDir.h"
 
-class InspectFixture : public testing::Test {
+class NodeToolsFixture : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -1,4 +1,4 @@
-#include "inspect/NodeDetails.h"
+#include "nodetools/NodeDetails.h"
 
 namespace {
 

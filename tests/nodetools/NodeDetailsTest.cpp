@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "InspectFixture.h"
-#include "inspect/NodeDetails.h"
+#include "NodeToolsFixture.h"
+#include "nodetools/NodeDetails.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ struct DetailsCase {
     const char* details;
 };
 
-class NodeDetailsTest : public InspectFixture, public testing::WithParamInterface<DetailsCase> {};
+class NodeDetailsTest : public NodeToolsFixture, public testing::WithParamInterface<DetailsCase> {};
 
 }  // namespace
 
@@ -129,7 +129,7 @@ struct CopyCase {
     bool hasPath;
 };
 
-class NodeCopyTexts : public InspectFixture, public testing::WithParamInterface<CopyCase> {};
+class NodeCopyTexts : public NodeToolsFixture, public testing::WithParamInterface<CopyCase> {};
 
 }  // namespace
 

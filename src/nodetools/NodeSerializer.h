@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/NodeStop.h"
+#include "nodetools/NodeStop.h"
 
 class CNodeSerializer {
 public:

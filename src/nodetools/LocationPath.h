@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/NodeStop.h"
+#include "nodetools/NodeStop.h"
 
 class CLocationPath {
 public:

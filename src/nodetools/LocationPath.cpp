@@ -1,4 +1,4 @@
-#include "inspect/LocationPath.h"
+#include "nodetools/LocationPath.h"
 
 #include <unordered_map>
 
