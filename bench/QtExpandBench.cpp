@@ -10,10 +10,8 @@
 //
 //   tq_qt_expand_bench [--rounds N] FILE...     (default 5 rounds)
 #include <QApplication>
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/TarnquillApp.h"
+#include "QtBenchWindow.h"
 #include "platform/com/ComPtr.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/TreeCtrl.h"
@@ -31,11 +29,7 @@
 #include "platform/gui/qt/QtMainWindow.h"
 #include "platform/gui/qt/QtTreeModel.h"
 #include "platform/gui/qt/QtTreeView.h"
-#include "platform/gui/qt/QtUserInterface.h"
-#include "platform/treectrl/CommCtrl.h"
 #include "platform/treectrl/TreeControl.h"
-#include "platform/xmldom/XmlDom.h"
-#include "res/ProgramResources.h"
 #include "res/Resource.h"
 #include "xmltree/XmlTreeView.h"
 
@@ -177,62 +171,35 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<std::filesystem::path> files(argv + firstFile, argv + argc);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // The recent-file list of this run goes to a folder of its own, not the user's settings.
-    const std::filesystem::path settings = std::filesystem::temp_directory_path() / "tarnquill-expand-bench-settings";
-    std::filesystem::create_directories(settings);
-    setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
-
-    int one = 1;
-    CQtUserInterface userInterface(one, argv);
-    RegisterProgramResources();
-    RegisterXmlDomClasses();
-    InitTreeViewControl();
     std::size_t next = 0;
-    userInterface.SetFileDialogAnswerer(
-        [&](const FileDialogRequest&) -> std::optional<CString> { return CString::FromUtf8(files[next].string()); });
-    userInterface.SetDialogHook([](QDialog& dialog) {
-        std::fprintf(stderr, "tq_qt_expand_bench: a box came up: %s\n", qPrintable(dialog.windowTitle()));
-    });
-
-    CTarnquillApp app;
-    int status = 0;
-    QTimer::singleShot(0, [&] {
-        CWnd* main = AfxGetMainWnd();
-        CQtMainWindow* window = main ? userInterface.MainWindowOf(main->m_hWnd) : nullptr;
-        if (!window) {
-            std::fprintf(stderr, "tq_qt_expand_bench: no main window\n");
-            status = 1;
-            return;
-        }
-        window->resize(800, 600);
-        std::printf(
-            "| file | items | first expansion | Expand All | Expand All / first | Expand All, no window | "
-            "to the last row | collapse | delete all |\n");
-        std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
-        for (next = 0; next < files.size(); ++next) {
-            const std::string name = files[next].filename().string();
-            std::vector<Row> measuredRounds;
-            bool measured = true;
-            for (int round = 0; round < rounds && measured; ++round) {
-                Row row;
-                measured = Measure(*window, row);
-                if (measured) measuredRounds.push_back(row);
+    return RunInMainWindow(
+        "tq_qt_expand_bench", [&] { return CString::FromUtf8(files[next].string()); },
+        [&](CQtMainWindow& window) {
+            int status = 0;
+            std::printf(
+                "| file | items | first expansion | Expand All | Expand All / first | Expand All, no window | "
+                "to the last row | collapse | delete all |\n");
+            std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+            for (next = 0; next < files.size(); ++next) {
+                const std::string name = files[next].filename().string();
+                std::vector<Row> measuredRounds;
+                bool measured = true;
+                for (int round = 0; round < rounds && measured; ++round) {
+                    Row row;
+                    measured = Measure(window, row);
+                    if (measured) measuredRounds.push_back(row);
+                }
+                if (!measured) {
+                    std::fprintf(stderr, "tq_qt_expand_bench: %s did not load\n", name.c_str());
+                    status = 1;
+                    continue;
+                }
+                const Row median = Median(measuredRounds);
+                std::printf("| %s | %lu | %.1f ms | %.1f ms | %.2f | %.1f ms | %.1f ms | %.1f ms | %.1f ms |\n",
+                            name.c_str(), median.items, median.first, median.expandAll, median.ratio, median.detached,
+                            median.bottom, median.collapse, median.deleteAll);
+                std::fflush(stdout);
             }
-            if (!measured) {
-                std::fprintf(stderr, "tq_qt_expand_bench: %s did not load\n", name.c_str());
-                status = 1;
-                continue;
-            }
-            const Row median = Median(measuredRounds);
-            std::printf("| %s | %lu | %.1f ms | %.1f ms | %.2f | %.1f ms | %.1f ms | %.1f ms | %.1f ms |\n",
-                        name.c_str(), median.items, median.first, median.expandAll, median.ratio, median.detached,
-                        median.bottom, median.collapse, median.deleteAll);
-            std::fflush(stdout);
-        }
-        if (CWnd* still = AfxGetMainWnd()) still->SendMessage(WM_CLOSE);
-    });
-    AfxWinMain({CString(u"tq_qt_expand_bench")});
-    std::filesystem::remove_all(settings);
-    return status;
+            return status;
+        });
 }

@@ -6,10 +6,8 @@
 //
 //   tq_qt_scroll_bench [ITEMS]     (default 1000000)
 #include <QApplication>
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,17 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "app/TarnquillApp.h"
+#include "QtBenchWindow.h"
 #include "platform/framework/Wnd.h"
 #include "platform/com/ComPtr.h"
 #include "platform/framework/TreeCtrl.h"
 #include "platform/gui/qt/QtMainWindow.h"
 #include "platform/gui/qt/QtTreeModel.h"
 #include "platform/gui/qt/QtTreeView.h"
-#include "platform/gui/qt/QtUserInterface.h"
-#include "platform/treectrl/CommCtrl.h"
-#include "platform/xmldom/XmlDom.h"
-#include "res/ProgramResources.h"
 #include "res/Resource.h"
 #include "xmltree/XmlTreeView.h"
 
@@ -93,94 +87,67 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tq_qt_scroll_bench [ITEMS]\n");
         return 2;
     }
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::filesystem::path file = WriteWideFile(items);
-    // The recent-file list of this run goes to a folder of its own, not the user's settings.
-    const std::filesystem::path settings = std::filesystem::temp_directory_path() / "tarnquill-scroll-bench-settings";
-    std::filesystem::create_directories(settings);
-    setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+    const int status = RunInMainWindow(
+        "tq_qt_scroll_bench", [&] { return CString::FromUtf8(file.string()); },
+        [&](CQtMainWindow& window) {
+            CQtTreeView& view = *window.TreeView();
+            std::printf("%ld items under the root\n", items);
 
-    CQtUserInterface userInterface(argc, argv);
-    RegisterProgramResources();
-    RegisterXmlDomClasses();
-    InitTreeViewControl();
-    userInterface.SetFileDialogAnswerer(
-        [&](const FileDialogRequest&) -> std::optional<CString> { return CString::FromUtf8(file.string()); });
-    userInterface.SetDialogHook([](QDialog& dialog) {
-        std::fprintf(stderr, "tq_qt_scroll_bench: a box came up: %s\n", qPrintable(dialog.windowTitle()));
-    });
+            QElapsedTimer timer;
+            timer.start();
+            window.SendCommand(ID_FILE_OPEN);
+            const double opened = Milliseconds(timer);
+            QApplication::processEvents();
+            view.viewport()->repaint();
+            std::printf("%-36s %9.1f ms (of which File Open %.1f ms)\n", "open until the rows are drawn",
+                        Milliseconds(timer), opened);
+            const QModelIndex root = view.model()->index(0, 0);
+            std::printf("%-36s %9d\n", "rows under the root", view.model()->rowCount(root));
 
-    CTarnquillApp app;
-    int status = 0;
-    QTimer::singleShot(0, [&] {
-        CWnd* main = AfxGetMainWnd();
-        CQtMainWindow* window = main ? userInterface.MainWindowOf(main->m_hWnd) : nullptr;
-        if (!window) {
-            std::fprintf(stderr, "tq_qt_scroll_bench: no main window\n");
-            status = 1;
-            return;
-        }
-        window->resize(800, 600);
-        CQtTreeView& view = *window->TreeView();
-        std::printf("%ld items under the root\n", items);
+            view.collapse(root);
+            QApplication::processEvents();
+            timer.restart();
+            view.expand(root);
+            QApplication::processEvents();
+            view.viewport()->repaint();
+            std::printf("%-36s %9.1f ms\n", "expand the root until drawn", Milliseconds(timer));
 
-        QElapsedTimer timer;
-        timer.start();
-        window->SendCommand(ID_FILE_OPEN);
-        const double opened = Milliseconds(timer);
-        QApplication::processEvents();
-        view.viewport()->repaint();
-        std::printf("%-36s %9.1f ms (of which File Open %.1f ms)\n", "open until the rows are drawn",
-                    Milliseconds(timer), opened);
-        const QModelIndex root = view.model()->index(0, 0);
-        std::printf("%-36s %9d\n", "rows under the root", view.model()->rowCount(root));
+            // The first expansion on its own: the root again as a fresh item with its placeholder,
+            // then expanded through the view, so that the view's handler makes the million items
+            // while the window watches, until they are drawn.
+            HWND tree = static_cast<CQtTreeModel*>(view.model())->Tree();
+            auto* treeView = dynamic_cast<CXmlTreeView*>(CWnd::FromHandlePermanent(tree));
+            if (!treeView) {
+                std::fprintf(stderr, "tq_qt_scroll_bench: no tree view\n");
+                return 1;
+            }
+            const CTreeCtrl control = treeView->GetTreeCtrl();
+            ComPtr<IXMLDOMNode> rootNode(reinterpret_cast<IXMLDOMNode*>(control.GetItemData(control.GetRootItem())));
+            const CString rootLabel = control.GetItemText(control.GetRootItem());
+            control.DeleteAllItems();
+            treeView->InsertNodeItem(rootNode.Get(), rootLabel, kDocumentElementImage, kDocumentElementImage, TVI_ROOT,
+                                     TVI_LAST);
+            QApplication::processEvents();
+            const QModelIndex freshRoot = view.model()->index(0, 0);
+            timer.restart();
+            view.expand(freshRoot);
+            QApplication::processEvents();
+            view.viewport()->repaint();
+            std::printf("%-36s %9.1f ms (%d rows)\n", "first expansion until drawn", Milliseconds(timer),
+                        view.model()->rowCount(freshRoot));
 
-        view.collapse(root);
-        QApplication::processEvents();
-        timer.restart();
-        view.expand(root);
-        QApplication::processEvents();
-        view.viewport()->repaint();
-        std::printf("%-36s %9.1f ms\n", "expand the root until drawn", Milliseconds(timer));
-
-        // The first expansion on its own: the root again as a fresh item with its placeholder,
-        // then expanded through the view, so that the view's handler makes the million items
-        // while the window watches, until they are drawn.
-        HWND tree = static_cast<CQtTreeModel*>(view.model())->Tree();
-        auto* treeView = dynamic_cast<CXmlTreeView*>(CWnd::FromHandlePermanent(tree));
-        if (!treeView) {
-            std::fprintf(stderr, "tq_qt_scroll_bench: no tree view\n");
-            status = 1;
-            return;
-        }
-        const CTreeCtrl control = treeView->GetTreeCtrl();
-        ComPtr<IXMLDOMNode> rootNode(reinterpret_cast<IXMLDOMNode*>(control.GetItemData(control.GetRootItem())));
-        const CString rootLabel = control.GetItemText(control.GetRootItem());
-        control.DeleteAllItems();
-        treeView->InsertNodeItem(rootNode.Get(), rootLabel, kDocumentElementImage, kDocumentElementImage, TVI_ROOT,
-                                 TVI_LAST);
-        QApplication::processEvents();
-        const QModelIndex freshRoot = view.model()->index(0, 0);
-        timer.restart();
-        view.expand(freshRoot);
-        QApplication::processEvents();
-        view.viewport()->repaint();
-        std::printf("%-36s %9.1f ms (%d rows)\n", "first expansion until drawn", Milliseconds(timer),
-                    view.model()->rowCount(freshRoot));
-
-        const int page = std::max(1, view.verticalScrollBar()->pageStep());
-        Scroll(view, page, 5000).Print("page by page (first 5000 pages)");
-        const int range = view.verticalScrollBar()->maximum();
-        Scroll(view, std::max(1, range / 500), 1000).Print("top to bottom in 500 jumps");
-        timer.restart();
-        view.scrollToBottom();
-        QApplication::processEvents();
-        view.viewport()->repaint();
-        std::printf("%-36s %9.1f ms\n", "scrollToBottom", Milliseconds(timer));
-        if (CWnd* still = AfxGetMainWnd()) still->SendMessage(WM_CLOSE);
-    });
-    AfxWinMain({CString(u"tq_qt_scroll_bench")});
+            const int page = std::max(1, view.verticalScrollBar()->pageStep());
+            Scroll(view, page, 5000).Print("page by page (first 5000 pages)");
+            const int range = view.verticalScrollBar()->maximum();
+            Scroll(view, std::max(1, range / 500), 1000).Print("top to bottom in 500 jumps");
+            timer.restart();
+            view.scrollToBottom();
+            QApplication::processEvents();
+            view.viewport()->repaint();
+            std::printf("%-36s %9.1f ms\n", "scrollToBottom", Milliseconds(timer));
+            return 0;
+        });
     std::filesystem::remove(file);
-    std::filesystem::remove_all(settings);
     return status;
 }
