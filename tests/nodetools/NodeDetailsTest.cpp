@@ -39,7 +39,7 @@ struct DetailsCase {
     const char* name;
     const char* path;
     StopPart part;
-    const char* details;
+    std::string details;
 };
 
 class NodeDetailsTest : public NodeToolsFixture, public testing::WithParamInterface<DetailsCase> {};
@@ -58,16 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DetailsCase{"DocumentElementWithTheOutsideNodes", "/r", StopPart::Node,
                     "Element\nName: r\nNamespace: urn:default\nPath: /r\nAttributes: 3\n  xmlns=\"urn:default\"\n"
-                    "  xmlns:p=\"urn:p\"\n  id=\"top\"\nChild nodes: 5\n\n"
-                    "Document\n"
-                    "XML declaration: version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"\n"
-                    "Before the document element:\n"
-                    "  Comment:  before the doctype \n"
-                    "  DOCTYPE: r PUBLIC \"-//Tarnquill//Test//EN\" \"r.dtd\"\n"
-                    "  Processing instruction: xml-stylesheet href='r.css'\n"
-                    "After the document element:\n"
-                    "  Comment:  after \n"
-                    "  Processing instruction: tail\n"},
+                    "  xmlns:p=\"urn:p\"\n  id=\"top\"\nChild nodes: 5\n\n" +
+                        std::string(kDocumentSection)},
         DetailsCase{"PrefixedElement", "/r/p:item", StopPart::Node,
                     "Element\nName: p:item\nNamespace: urn:p\nPath: /r/p:item\nAttributes: 2\n  p:lang=\"en\"\n"
                     "  plain=\"a \"quoted\" value\"\nChild nodes: 1\n"},
