@@ -109,11 +109,11 @@ bool CNodeCommands::StopOfItem(const CTreeCtrl& tree, HTREEITEM item, NodeStop& 
         case NodeForm::Record: found.path.push_back(place->index); break;
         case NodeForm::Attribute:
             found.attribute = place->index;
-            found.part = StopPart::AttributeName;
+            found.field = StopField::AttributeName;
             break;
         case NodeForm::AttributeText:
             found.attribute = place->index;
-            found.part = StopPart::AttributeValue;
+            found.field = StopField::AttributeValue;
             break;
         }
     }
@@ -138,7 +138,7 @@ HTREEITEM CNodeCommands::Reveal(const CTreeCtrl& tree, const CDomStore& store, c
     if (reached && stop.IsAttribute() && stop.path.size() > 1) {
         tree.Expand(item, TVE_EXPAND);
         HTREEITEM attribute = FindChildItem(tree, item, NodeForm::Attribute, stop.attribute);
-        if (attribute && stop.part == StopPart::AttributeValue) {
+        if (attribute && stop.field == StopField::AttributeValue) {
             tree.Expand(attribute, TVE_EXPAND);
             attribute = FindChildItem(tree, attribute, NodeForm::AttributeText, stop.attribute);
         }

@@ -88,24 +88,24 @@ bool CNodeFinder::Step()
 {
     std::vector<std::uint32_t>& path = m_stop.path;
     const NodeRecord& record = m_store.Node(path.back());
-    switch (m_stop.part) {
-    case StopPart::Node:
+    switch (m_stop.field) {
+    case StopField::Node:
         if (record.Kind() == NodeKind::Element && record.second != kNoIndex) {
-            m_stop.part = StopPart::AttributeName;
+            m_stop.field = StopField::AttributeName;
             m_stop.attribute = record.second;
             return true;
         }
         break;
-    case StopPart::AttributeName: m_stop.part = StopPart::AttributeValue; return true;
-    case StopPart::AttributeValue:
+    case StopField::AttributeName: m_stop.field = StopField::AttributeValue; return true;
+    case StopField::AttributeValue:
         if (!(m_store.Attribute(m_stop.attribute).name & kLastAttribute)) {
             ++m_stop.attribute;
-            m_stop.part = StopPart::AttributeName;
+            m_stop.field = StopField::AttributeName;
             return true;
         }
         break;
     }
-    m_stop.part = StopPart::Node;
+    m_stop.field = StopField::Node;
     m_stop.attribute = kNoIndex;
     if (const std::uint32_t child = FirstChildThrough(m_store, path.back()); child != kNoIndex) {
         path.push_back(child);
@@ -123,7 +123,7 @@ bool CNodeFinder::Step()
 
 bool CNodeFinder::AtStart() const
 {
-    return m_stop.part == m_start.part && m_stop.attribute == m_start.attribute &&
+    return m_stop.field == m_start.field && m_stop.attribute == m_start.attribute &&
            m_stop.path.size() == m_start.path.size() && m_stop.path.back() == m_start.path.back() &&
            m_stop.path == m_start.path;
 }
@@ -161,8 +161,8 @@ bool CNodeFinder::SpanMatches(std::uint32_t offset, std::uint32_t length)
 bool CNodeFinder::IsMatch()
 {
     const NodeRecord& record = m_store.Node(m_stop.path.back());
-    switch (m_stop.part) {
-    case StopPart::Node:
+    switch (m_stop.field) {
+    case StopField::Node:
         switch (record.Kind()) {
         case NodeKind::Element: return m_nameMatches[record.first] != 0;
         case NodeKind::Text:
@@ -175,8 +175,9 @@ bool CNodeFinder::IsMatch()
         }
         default: return false;
         }
-    case StopPart::AttributeName: return m_nameMatches[m_store.Attribute(m_stop.attribute).name & ~kLastAttribute] != 0;
-    case StopPart::AttributeValue: {
+    case StopField::AttributeName:
+        return m_nameMatches[m_store.Attribute(m_stop.attribute).name & ~kLastAttribute] != 0;
+    case StopField::AttributeValue: {
         const TextSpan value = m_store.AttributeValue(m_store.Attribute(m_stop.attribute));
         return SpanMatches(value.offset, value.length);
     }

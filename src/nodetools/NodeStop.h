@@ -10,7 +10,7 @@
 
 #include "platform/xmldom/DomStore.h"
 
-enum class StopPart : std::uint8_t {
+enum class StopField : std::uint8_t {
     Node,            // the node itself: an element's name, a text's or comment's content, a PI
     AttributeName,   // the attribute `attribute` of the element the path ends at
     AttributeValue,  // that attribute's value
@@ -21,10 +21,10 @@ struct NodeStop {
     // included; empty for no place (before the first stop).
     std::vector<std::uint32_t> path;
     std::uint32_t attribute = kNoIndex;  // the attribute record, for the attribute parts
-    StopPart part = StopPart::Node;
+    StopField field = StopField::Node;
 
     bool IsEmpty() const { return path.empty(); }
-    bool IsAttribute() const { return part != StopPart::Node; }
+    bool IsAttribute() const { return field != StopField::Node; }
     std::uint32_t Record() const { return path.back(); }
     bool operator==(const NodeStop& other) const = default;
 };

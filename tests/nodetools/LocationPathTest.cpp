@@ -23,7 +23,7 @@ protected:
     {
         std::vector<NodeStop> stops;
         for (const NodeStop& stop : AllStops())
-            if (stop.part != StopPart::AttributeValue) stops.push_back(stop);
+            if (stop.field != StopField::AttributeValue) stops.push_back(stop);
         return stops;
     }
 };

@@ -38,7 +38,7 @@ constexpr const char* kDocumentSection =
 struct DetailsCase {
     const char* name;
     const char* path;
-    StopPart part;
+    StopField field;
     std::string details;
 };
 
@@ -50,37 +50,37 @@ TEST_P(NodeDetailsTest, ShowsTheNodeWhole)
 {
     Load(kDocument);
     const DetailsCase& row = GetParam();
-    EXPECT_EQ(CNodeDetails(Store()).DetailsOf(StopAt(row.path, row.part)), row.details);
+    EXPECT_EQ(CNodeDetails(Store()).DetailsOf(StopAt(row.path, row.field)), row.details);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, NodeDetailsTest,
     testing::Values(
-        DetailsCase{"DocumentElementWithTheOutsideNodes", "/r", StopPart::Node,
+        DetailsCase{"DocumentElementWithTheOutsideNodes", "/r", StopField::Node,
                     "Element\nName: r\nNamespace: urn:default\nPath: /r\nAttributes: 3\n  xmlns=\"urn:default\"\n"
                     "  xmlns:p=\"urn:p\"\n  id=\"top\"\nChild nodes: 5\n\n" +
                         std::string(kDocumentSection)},
-        DetailsCase{"PrefixedElement", "/r/p:item", StopPart::Node,
+        DetailsCase{"PrefixedElement", "/r/p:item", StopField::Node,
                     "Element\nName: p:item\nNamespace: urn:p\nPath: /r/p:item\nAttributes: 2\n  p:lang=\"en\"\n"
                     "  plain=\"a \"quoted\" value\"\nChild nodes: 1\n"},
-        DetailsCase{"PrefixedAttribute", "/r/p:item/@p:lang", StopPart::AttributeName,
+        DetailsCase{"PrefixedAttribute", "/r/p:item/@p:lang", StopField::AttributeName,
                     "Attribute\nName: p:lang\nNamespace: urn:p\nPath: /r/p:item/@p:lang\nValue: en\n"},
-        DetailsCase{"AttributeValueIsTheAttribute", "/r/p:item/@plain", StopPart::AttributeValue,
+        DetailsCase{"AttributeValueIsTheAttribute", "/r/p:item/@plain", StopField::AttributeValue,
                     "Attribute\nName: plain\nPath: /r/p:item/@plain\nValue: a \"quoted\" value\n"},
-        DetailsCase{"NamespaceDeclaration", "/r/@xmlns:p", StopPart::AttributeName,
+        DetailsCase{"NamespaceDeclaration", "/r/@xmlns:p", StopField::AttributeName,
                     "Attribute\nName: xmlns:p\nNamespace: http://www.w3.org/2000/xmlns/\nPath: /r/@xmlns:p\n"
                     "Value: urn:p\n"},
-        DetailsCase{"TextKeepsItsWhiteSpace", "/r/p:item/text()", StopPart::Node,
+        DetailsCase{"TextKeepsItsWhiteSpace", "/r/p:item/text()", StopField::Node,
                     "Text\nPath: /r/p:item/text()\nContent:\n  two\n lines  \n"},
-        DetailsCase{"Comment", "/r/comment()", StopPart::Node, "Comment\nPath: /r/comment()\nContent:\n a comment \n"},
-        DetailsCase{"CdataSection", "/r/text()[1]", StopPart::Node,
+        DetailsCase{"Comment", "/r/comment()", StopField::Node, "Comment\nPath: /r/comment()\nContent:\n a comment \n"},
+        DetailsCase{"CdataSection", "/r/text()[1]", StopField::Node,
                     "CDATA section\nPath: /r/text()[1]\nContent:\n<raw> & \n"},
-        DetailsCase{"ProcessingInstruction", "/r/processing-instruction('target')", StopPart::Node,
+        DetailsCase{"ProcessingInstruction", "/r/processing-instruction('target')", StopField::Node,
                     "Processing instruction\nTarget: target\nPath: /r/processing-instruction('target')\n"
                     "Data: some data\n"},
-        DetailsCase{"EntityContent", "/r/b", StopPart::Node,
+        DetailsCase{"EntityContent", "/r/b", StopField::Node,
                     "Element\nName: b\nNamespace: urn:default\nPath: /r/b\nAttributes: 0\nChild nodes: 1\n"},
-        DetailsCase{"OutsideComment", "/comment()[1]", StopPart::Node,
+        DetailsCase{"OutsideComment", "/comment()[1]", StopField::Node,
                     "Comment\nPath: /comment()[1]\nContent:\n before the doctype \n"}),
     [](const testing::TestParamInfo<DetailsCase>& info) { return std::string(info.param.name); });
 
@@ -115,7 +115,7 @@ namespace {
 struct CopyCase {
     const char* name;
     const char* path;
-    StopPart part;
+    StopField field;
     const char* value;  // null: none
     const char* nodeName;
     bool hasPath;
@@ -129,7 +129,7 @@ TEST_P(NodeCopyTexts, GiveTheNodesOwnText)
 {
     Load(kDocument);
     const CopyCase& row = GetParam();
-    const NodeStop stop = StopAt(row.path, row.part);
+    const NodeStop stop = StopAt(row.path, row.field);
     CNodeDetails details(Store());
     std::string text;
     EXPECT_EQ(details.HasValue(stop), row.value != nullptr);
@@ -152,12 +152,12 @@ TEST_P(NodeCopyTexts, GiveTheNodesOwnText)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, NodeCopyTexts,
     testing::Values(
-        CopyCase{"Element", "/r/p:item", StopPart::Node, nullptr, "p:item", true},
-        CopyCase{"Attribute", "/r/p:item/@plain", StopPart::AttributeName, "a \"quoted\" value", "plain", true},
-        CopyCase{"AttributeValue", "/r/p:item/@p:lang", StopPart::AttributeValue, "en", "p:lang", true},
-        CopyCase{"TextWhole", "/r/p:item/text()", StopPart::Node, "  two\n lines  ", nullptr, true},
-        CopyCase{"Comment", "/r/comment()", StopPart::Node, " a comment ", nullptr, true},
-        CopyCase{"Cdata", "/r/text()[1]", StopPart::Node, "<raw> & ", nullptr, true},
-        CopyCase{"Instruction", "/r/processing-instruction('target')", StopPart::Node, "some data", "target", true},
-        CopyCase{"InstructionWithoutData", "/processing-instruction('tail')", StopPart::Node, "", "tail", true}),
+        CopyCase{"Element", "/r/p:item", StopField::Node, nullptr, "p:item", true},
+        CopyCase{"Attribute", "/r/p:item/@plain", StopField::AttributeName, "a \"quoted\" value", "plain", true},
+        CopyCase{"AttributeValue", "/r/p:item/@p:lang", StopField::AttributeValue, "en", "p:lang", true},
+        CopyCase{"TextWhole", "/r/p:item/text()", StopField::Node, "  two\n lines  ", nullptr, true},
+        CopyCase{"Comment", "/r/comment()", StopField::Node, " a comment ", nullptr, true},
+        CopyCase{"Cdata", "/r/text()[1]", StopField::Node, "<raw> & ", nullptr, true},
+        CopyCase{"Instruction", "/r/processing-instruction('target')", StopField::Node, "some data", "target", true},
+        CopyCase{"InstructionWithoutData", "/processing-instruction('tail')", StopField::Node, "", "tail", true}),
     [](const testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });

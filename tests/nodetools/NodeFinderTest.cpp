@@ -54,7 +54,7 @@ protected:
     }
     std::string Describe(const NodeStop& stop) const
     {
-        return PathOf(stop) + (stop.part == StopPart::AttributeValue ? "=value" : "");
+        return PathOf(stop) + (stop.field == StopField::AttributeValue ? "=value" : "");
     }
     // One search from `start`: the match's description and " (wrapped)", or "not found".
     std::string FindFrom(const std::string& needle, const NodeStop& start, bool forwards)
@@ -125,7 +125,7 @@ namespace {
 struct StepCase {
     const char* name;
     const char* start;  // a path, or "" for no selection
-    StopPart part;
+    StopField field;
     bool forwards;
     const char* expected;
 };
@@ -138,22 +138,22 @@ TEST_P(NodeFinderSteps, GoesOnFromTheStartAndWraps)
 {
     Load("<r><a>x</a><b k='v'>x</b><c>x</c></r>");
     const StepCase& row = GetParam();
-    const NodeStop start = *row.start ? StopAt(row.start, row.part) : NodeStop{};
+    const NodeStop start = *row.start ? StopAt(row.start, row.field) : NodeStop{};
     EXPECT_EQ(FindFrom("x", start, row.forwards), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NodeFinderSteps,
-    testing::Values(StepCase{"NextFromNothing", "", StopPart::Node, true, "/r/a/text()"},
-                    StepCase{"NextFromAMatch", "/r/a/text()", StopPart::Node, true, "/r/b/text()"},
-                    StepCase{"NextFromAnAttribute", "/r/b/@k", StopPart::AttributeValue, true, "/r/b/text()"},
-                    StepCase{"NextFromTheParentOfAMatch", "/r/c", StopPart::Node, true, "/r/c/text()"},
-                    StepCase{"NextFromTheLastWraps", "/r/c/text()", StopPart::Node, true, "/r/a/text() (wrapped)"},
-                    StepCase{"PreviousFromNothing", "", StopPart::Node, false, "/r/c/text()"},
-                    StepCase{"PreviousFromAMatch", "/r/c/text()", StopPart::Node, false, "/r/b/text()"},
-                    StepCase{"PreviousFromTheFirstWraps", "/r/a/text()", StopPart::Node, false,
+    testing::Values(StepCase{"NextFromNothing", "", StopField::Node, true, "/r/a/text()"},
+                    StepCase{"NextFromAMatch", "/r/a/text()", StopField::Node, true, "/r/b/text()"},
+                    StepCase{"NextFromAnAttribute", "/r/b/@k", StopField::AttributeValue, true, "/r/b/text()"},
+                    StepCase{"NextFromTheParentOfAMatch", "/r/c", StopField::Node, true, "/r/c/text()"},
+                    StepCase{"NextFromTheLastWraps", "/r/c/text()", StopField::Node, true, "/r/a/text() (wrapped)"},
+                    StepCase{"PreviousFromNothing", "", StopField::Node, false, "/r/c/text()"},
+                    StepCase{"PreviousFromAMatch", "/r/c/text()", StopField::Node, false, "/r/b/text()"},
+                    StepCase{"PreviousFromTheFirstWraps", "/r/a/text()", StopField::Node, false,
                              "/r/c/text() (wrapped)"},
-                    StepCase{"PreviousFromTheTopWraps", "/r", StopPart::Node, false, "/r/c/text() (wrapped)"}),
+                    StepCase{"PreviousFromTheTopWraps", "/r", StopField::Node, false, "/r/c/text() (wrapped)"}),
     [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NodeFinderTest, TheOnlyMatchIsFoundAgainFromItselfBothWays)
@@ -221,9 +221,9 @@ TEST_F(NodeFinderTest, MatchesWhatAPlainSearchOfEveryStopMatches)
             for (const NodeStop& stop : AllStops()) {
                 const NodeRecord& record = Store().Node(stop.Record());
                 std::vector<std::string> texts;
-                if (stop.part == StopPart::AttributeName)
+                if (stop.field == StopField::AttributeName)
                     texts.push_back(Store().Name(Store().Attribute(stop.attribute).name));
-                else if (stop.part == StopPart::AttributeValue)
+                else if (stop.field == StopField::AttributeValue)
                     texts.emplace_back(Store().Text(Store().Attribute(stop.attribute)));
                 else if (record.Kind() == NodeKind::Element) texts.push_back(Store().Name(record.first));
                 else if (record.Kind() == NodeKind::ProcessingInstruction) {

@@ -103,7 +103,7 @@ namespace {
 struct NodeCase {
     const char* name;
     const char* path;
-    StopPart part;
+    StopField field;
     const char* copy;
 };
 
@@ -115,13 +115,13 @@ TEST_F(NodeSerializerKinds, WritesEachKindAsWritten)
 {
     Load("<!DOCTYPE r [<!ENTITY e 'x'>]><r a='1 &quot;2&quot;'>t &amp; u<!--c--><![CDATA[d]]><?p data?>&e;</r>");
     for (const NodeCase& row :
-         {NodeCase{"Attribute", "/r/@a", StopPart::AttributeName, "a=\"1 &quot;2&quot;\""},
-          NodeCase{"AttributeValue", "/r/@a", StopPart::AttributeValue, "a=\"1 &quot;2&quot;\""},
-          NodeCase{"Text", "/r/text()[1]", StopPart::Node, "t &amp; u"},
-          NodeCase{"Comment", "/r/comment()", StopPart::Node, "<!--c-->"},
-          NodeCase{"Cdata", "/r/text()[2]", StopPart::Node, "<![CDATA[d]]>"},
-          NodeCase{"Instruction", "/r/processing-instruction('p')", StopPart::Node, "<?p data?>"}})
-        EXPECT_EQ(Copy(StopAt(row.path, row.part)), row.copy) << row.name;
+         {NodeCase{"Attribute", "/r/@a", StopField::AttributeName, "a=\"1 &quot;2&quot;\""},
+          NodeCase{"AttributeValue", "/r/@a", StopField::AttributeValue, "a=\"1 &quot;2&quot;\""},
+          NodeCase{"Text", "/r/text()[1]", StopField::Node, "t &amp; u"},
+          NodeCase{"Comment", "/r/comment()", StopField::Node, "<!--c-->"},
+          NodeCase{"Cdata", "/r/text()[2]", StopField::Node, "<![CDATA[d]]>"},
+          NodeCase{"Instruction", "/r/processing-instruction('p')", StopField::Node, "<?p data?>"}})
+        EXPECT_EQ(Copy(StopAt(row.path, row.field)), row.copy) << row.name;
     for (const NodeStop& stop : AllStops()) {
         if (!stop.IsAttribute() && Store().Node(stop.Record()).Kind() == NodeKind::EntityReference) {
             EXPECT_EQ(Copy(stop), "&e;");

@@ -46,11 +46,11 @@ std::vector<NodeStop> NodeToolsFixture::AllStops() const
             continue;
         }
         path.push_back(current);
-        stops.push_back(NodeStop{path, kNoIndex, StopPart::Node});
+        stops.push_back(NodeStop{path, kNoIndex, StopField::Node});
         const AttributeRange attributes = AttributesOf(store, current);
         for (std::uint32_t attribute = attributes.first; attribute < attributes.end; ++attribute) {
-            stops.push_back(NodeStop{path, attribute, StopPart::AttributeName});
-            stops.push_back(NodeStop{path, attribute, StopPart::AttributeValue});
+            stops.push_back(NodeStop{path, attribute, StopField::AttributeName});
+            stops.push_back(NodeStop{path, attribute, StopField::AttributeValue});
         }
         const NodeRecord& record = store.Node(current);
         std::uint32_t child = store.FirstChild(current);
@@ -70,10 +70,10 @@ std::vector<NodeStop> NodeToolsFixture::AllStops() const
 
 std::string NodeToolsFixture::PathOf(const NodeStop& stop) const { return CLocationPath(*m_store).PathOf(stop); }
 
-NodeStop NodeToolsFixture::StopAt(std::string_view path, StopPart part) const
+NodeStop NodeToolsFixture::StopAt(std::string_view path, StopField field) const
 {
     for (const NodeStop& stop : AllStops())
-        if (stop.part == part && PathOf(stop) == path) return stop;
+        if (stop.field == field && PathOf(stop) == path) return stop;
     ADD_FAILURE() << "no stop at " << path;
     return {};
 }

@@ -29,8 +29,8 @@ protected:
     // Every stop of the document in document order, walked here without the finder.
     std::vector<NodeStop> AllStops() const;
     // The stop whose location path is `path` (the attribute's name or value for "/@" paths,
-    // as `part` says); the test fails when there is none.
-    NodeStop StopAt(std::string_view path, StopPart part = StopPart::Node) const;
+    // as `field` says); the test fails when there is none.
+    NodeStop StopAt(std::string_view path, StopField field = StopField::Node) const;
     std::string PathOf(const NodeStop& stop) const;
 
     // The commands as the backend sends them, and their update state.

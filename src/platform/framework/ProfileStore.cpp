@@ -37,7 +37,7 @@ QString EscapedName(const CString& name)
 QString KeyOf(const CString& section, const CString& entry) { return EscapedName(section) + u'/' + EscapedName(entry); }
 
 // A name becomes one folder or file name: it may not climb out of the configuration folder.
-QString PathPart(const CString& name)
+QString PathPiece(const CString& name)
 {
     QString part = ToQString(name);
     part.replace(u'/', u'_');
@@ -76,9 +76,9 @@ BOOL CProfileStore::Open(const CString& registryKey, const CString& applicationN
         const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         if (config.isEmpty()) return FALSE;
         QString folder = config;
-        if (!registryKey.IsEmpty()) folder += u'/' + PathPart(registryKey);
+        if (!registryKey.IsEmpty()) folder += u'/' + PathPiece(registryKey);
         auto settings = std::make_unique<Settings>();
-        settings->filePath = QDir::cleanPath(folder + u'/' + PathPart(applicationName) + QStringLiteral(".ini"));
+        settings->filePath = QDir::cleanPath(folder + u'/' + PathPiece(applicationName) + QStringLiteral(".ini"));
         settings->file = std::make_unique<QSettings>(settings->filePath, QSettings::IniFormat);
         m_settings = std::move(settings);
         return TRUE;

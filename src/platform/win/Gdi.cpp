@@ -83,8 +83,8 @@ std::size_t RowStride(std::uint64_t width, std::uint64_t bitCount)
     return static_cast<std::size_t>((width * bitCount + 31) / 32 * 4);
 }
 
-// An icon's header gives the height of colour and mask together, so `heightParts` is 2 there.
-bool ReadDibLayout(Bytes dib, int heightParts, DibLayout* layout)
+// An icon's header gives the height of colour and mask together, so `heightFactor` is 2 there.
+bool ReadDibLayout(Bytes dib, int heightFactor, DibLayout* layout)
 {
     if (dib.size() < kInfoHeaderSize) return false;
     const DWORD headerSize = ReadU32(dib, 0);
@@ -100,10 +100,10 @@ bool ReadDibLayout(Bytes dib, int heightParts, DibLayout* layout)
     const bool topDown = height < 0;
     if (topDown) {
         // Icons are always stored bottom-up.
-        if (heightParts != 1) return false;
+        if (heightFactor != 1) return false;
         height = -height;
     }
-    height /= heightParts;
+    height /= heightFactor;
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
 
     std::uint64_t paletteCount = colorsUsed;

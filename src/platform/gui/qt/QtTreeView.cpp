@@ -178,9 +178,9 @@ void CQtTreeView::EnsureRows() const { MakeRows(std::numeric_limits<std::size_t>
 
 void CQtTreeView::MakeRows(std::size_t wanted) const
 {
-    if (!m_shapeChanged && (!m_rowsPartial || m_rows.size() >= wanted)) return;
+    if (!m_shapeChanged && (!m_rowsCut || m_rows.size() >= wanted)) return;
     m_shapeChanged = false;
-    m_rowsPartial = false;
+    m_rowsCut = false;
     m_rows.clear();
     m_deepest = 0;
     const CSysTreeView* control = m_model->Control();
@@ -191,7 +191,7 @@ void CQtTreeView::MakeRows(std::size_t wanted) const
         control->WalkReported(
             [&](HTREEITEM item, std::uint32_t key, UINT state, std::uint32_t depth, std::uint32_t row) {
                 if (m_rows.size() == wanted) {
-                    m_rowsPartial = true;
+                    m_rowsCut = true;
                     return Step::Stop;
                 }
                 m_rows.push_back({item, depth, row});

@@ -138,7 +138,7 @@ private:
     mutable std::vector<ShownRow> m_rows;
     mutable bool m_shapeChanged = true;
     // The rows are the first ones only, made for drawing while long work runs.
-    mutable bool m_rowsPartial = false;
+    mutable bool m_rowsCut = false;
     mutable int m_lastFound = 0;
     mutable int m_rowHeight = 0;
     mutable std::uint32_t m_deepest = 0;
