@@ -30,7 +30,8 @@ int FindInFile(const std::string& text, bool matchCase, const CString& path, std
         if (status == FindStatus::Running) continue;
         const NodeStop& match = finder.Match();
         // An attribute's name and value are two stops of one node.
-        const bool sameAttribute = match.field == StopField::AttributeValue && previous.field == StopField::AttributeName &&
+        const bool sameAttribute = match.field == StopField::AttributeValue &&
+                                   previous.field == StopField::AttributeName &&
                                    previous.attribute == match.attribute && previous.path == match.path;
         previous = match;
         if (sameAttribute) continue;
