@@ -61,17 +61,26 @@ CTreePrinter::Outcome CTreePrinter::PrintAndConsume(HTREEITEM root)
                 continue;
             }
         }
-        // The item's subtree is written: delete it and go on with the next sibling, climbing
-        // as far as needed.
+        // The item's subtree is written: go on with the next sibling, climbing as far as needed.
+        // An item that was not entered stays until its parent goes, which deletes it with the
+        // parent's other children in one step; an entered item goes once its last child is
+        // written; the root goes last with whatever is left.
+        bool entered = false;
         while (item) {
+            if (item == root) {
+                m_tree.DeleteItem(root);
+                item = nullptr;
+                break;
+            }
             HTREEITEM next = m_tree.GetNextSiblingItem(item);
-            HTREEITEM parent = item == root ? nullptr : m_tree.GetParentItem(item);
-            m_tree.DeleteItem(item);
-            if (next && item != root) {
+            HTREEITEM parent = next ? nullptr : m_tree.GetParentItem(item);
+            if (entered) m_tree.DeleteItem(item);
+            if (next) {
                 item = next;
                 break;
             }
             item = parent;
+            entered = true;
             --depth;
         }
     }

@@ -2,7 +2,8 @@
 // spaces per depth level (the root at 0), the item's image number, a space, the label in UTF-8
 // with `\\`, `\n`, `\r`, `\t` and `\xHH` for the other control characters and U+007F. Items are
 // expanded through the control as they are reached, so each fill runs the view's own handler;
-// an item whose subtree is written is deleted, which keeps memory to the items not yet written.
+// an item whose subtree is written is deleted with it in one step (the items it was not
+// entered for go with their parent), which keeps memory to the levels not yet written.
 #pragma once
 
 #include <cstdio>
