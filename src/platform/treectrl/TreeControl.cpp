@@ -27,14 +27,29 @@ HTREEITEM CSysTreeView::InsertItem(const TVINSERTSTRUCTW* insert)
 {
     if (!insert || m_deleting) return nullptr;
     Slot parent = CTreeItemStore::kRootSlot;
-    if (!ResolveParent(insert->hParent, parent)) return nullptr;
+    if (!ResolveParent(insert->hParent, parent)) {
+        // A child for a placeholder without a record: the placeholder needs one first.
+        const Slot holder = m_items.PlaceholderParent(insert->hParent);
+        if (holder == CTreeItemStore::kNone) return nullptr;
+        parent = RealisePlaceholder(holder);
+        if (parent == CTreeItemStore::kNone) return nullptr;
+    }
 
     Slot previous = CTreeItemStore::kNone;
     if (insert->hInsertAfter == TVI_LAST) {
         previous = m_items.LastChild(parent);
-    } else if (insert->hInsertAfter != TVI_FIRST) {
+    } else if (insert->hInsertAfter == TVI_FIRST) {
+        // Before a placeholder without a record, which then needs one.
+        if (m_items.HasPlaceholder(parent) && RealisePlaceholder(parent) == CTreeItemStore::kNone) return nullptr;
+    } else {
         previous = m_items.Resolve(insert->hInsertAfter);
-        if (previous == CTreeItemStore::kNone || m_items.At(previous).parent != parent) return nullptr;
+        if (previous == CTreeItemStore::kNone) {
+            // Right after a placeholder without a record: before its parent's first record.
+            const Slot holder = m_items.PlaceholderParent(insert->hInsertAfter);
+            if (holder == CTreeItemStore::kNone || holder != parent) return nullptr;
+        } else if (m_items.At(previous).parent != parent) {
+            return nullptr;
+        }
     }
 
     const TVITEMW& fields = insert->item;
@@ -43,12 +58,17 @@ HTREEITEM CSysTreeView::InsertItem(const TVINSERTSTRUCTW* insert)
         if (fields.pszText == LPSTR_TEXTCALLBACKW) return nullptr;
         label = fields.pszText;
     }
+    const int image = (fields.mask & TVIF_IMAGE) ? fields.iImage : 0;
+    const int selectedImage = (fields.mask & TVIF_SELECTEDIMAGE) ? fields.iSelectedImage : 0;
+    if (label.empty() && m_items.CanAddPlaceholder(parent) && !((fields.mask & TVIF_PARAM) && fields.lParam != 0) &&
+        !((fields.mask & TVIF_STATE) && (fields.state & fields.stateMask & kSettableStates) != 0) &&
+        image == m_items.ImageOf(parent) && selectedImage == m_items.SelectedImageOf(parent))
+        return InsertPlaceholder(parent);
+
     const Slot slot = m_items.Allocate(label);
     if (slot == CTreeItemStore::kNone) return nullptr;
 
-    if ((fields.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)) &&
-        !m_items.SetImages(slot, (fields.mask & TVIF_IMAGE) ? fields.iImage : 0,
-                           (fields.mask & TVIF_SELECTEDIMAGE) ? fields.iSelectedImage : 0)) {
+    if ((fields.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)) && !m_items.SetImages(slot, image, selectedImage)) {
         m_items.Free(slot);
         return nullptr;
     }
@@ -59,7 +79,9 @@ HTREEITEM CSysTreeView::InsertItem(const TVINSERTSTRUCTW* insert)
 
     const bool append = previous == m_items.LastChild(parent);
     int row = 0;
-    const bool reportAfter = m_observer && NoteInsert(slot, parent, previous, append, row);
+    bool pending = false;
+    const bool reportAfter = m_observer && NoteInsert(parent, previous, append, row, pending);
+    if (pending) record.flags |= CTreeItemStore::kPending;
     m_items.Link(slot, parent, previous);
     if (reportAfter) m_observer->OnItemsInserted(m_items.HandleOf(parent), row, 1);
     const HTREEITEM handle = m_items.HandleOf(slot);
@@ -70,28 +92,57 @@ HTREEITEM CSysTreeView::InsertItem(const TVINSERTSTRUCTW* insert)
     return handle;
 }
 
-bool CSysTreeView::NoteInsert(Slot slot, Slot parent, Slot previous, bool append, int& row)
+HTREEITEM CSysTreeView::InsertPlaceholder(Slot parent)
+{
+    // Appended to an item without children, so never reported at once; its being pending is
+    // read from the range not reported yet (IsPlaceholderPending).
+    int row = 0;
+    bool pending = false;
+    if (m_observer) NoteInsert(parent, CTreeItemStore::kNone, true, row, pending);
+    m_items.AddPlaceholder(parent);
+    if (g_insertListener && ++g_insertsSinceTick >= kInsertsPerTick) {
+        g_insertsSinceTick = 0;
+        g_insertListener(g_insertContext);
+    }
+    return m_items.PlaceholderHandle(parent);
+}
+
+CTreeItemStore::Slot CSysTreeView::RealisePlaceholder(Slot parent)
+{
+    const bool pending = m_observer && IsPlaceholderPending(parent);
+    const Slot slot = m_items.RealisePlaceholder(parent);
+    if (slot != CTreeItemStore::kNone && pending) m_items.At(slot).flags |= CTreeItemStore::kPending;
+    return slot;
+}
+
+std::uint32_t CSysTreeView::RowOfSlot(Slot slot) const
+{
+    return m_items.RowOf(slot) + (m_items.HasPlaceholder(m_items.At(slot).parent) ? 1u : 0u);
+}
+
+bool CSysTreeView::NoteInsert(Slot parent, Slot previous, bool append, int& row, bool& pending)
 {
     // Below a row the observer has not heard of, or appended to the gathered range: it comes
     // with that range.
-    CTreeItemStore::Record& record = m_items.At(slot);
     if (parent != CTreeItemStore::kRootSlot && IsPending(parent)) {
-        record.flags |= CTreeItemStore::kPending;
+        pending = true;
         return false;
     }
     if (append && m_pendingCount > 0 && m_pendingParent == parent) {
-        record.flags |= CTreeItemStore::kPending;
+        pending = true;
         ++m_pendingCount;
         return false;
     }
     FlushPending();
     if (append) {
-        record.flags |= CTreeItemStore::kPending;
+        pending = true;
         m_pendingParent = parent;
         m_pendingCount = 1;
         return false;
     }
-    row = previous == CTreeItemStore::kNone ? 0 : static_cast<int>(m_items.RowOf(previous)) + 1;
+    // Kept before `previous` (kNone) only by a placeholder without a record.
+    row = previous == CTreeItemStore::kNone ? (m_items.HasPlaceholder(parent) ? 1 : 0)
+                                            : static_cast<int>(RowOfSlot(previous)) + 1;
     m_observer->OnItemsInserting(m_items.HandleOf(parent), row, 1);
     return true;
 }
@@ -101,7 +152,7 @@ void CSysTreeView::FlushPending()
     if (!m_observer || m_pendingCount == 0) return;
     const HTREEITEM parent = m_items.HandleOf(m_pendingParent);
     const auto count = static_cast<int>(m_pendingCount);
-    const int first = static_cast<int>(m_items.At(m_pendingParent).childCount - m_pendingCount);
+    const int first = static_cast<int>(m_items.ChildrenOf(m_pendingParent) - m_pendingCount);
     m_observer->OnItemsInserting(parent, first, count);
     ClearPendingFlags();
     m_observer->OnItemsInserted(parent, first, count);
@@ -110,9 +161,11 @@ void CSysTreeView::FlushPending()
 void CSysTreeView::ClearPendingFlags()
 {
     if (m_pendingCount == 0) return;
+    // A placeholder without a record in the range carries no flag.
+    const std::uint32_t records = std::min(m_pendingCount, m_items.At(m_pendingParent).childCount);
     Slot child = m_items.LastChild(m_pendingParent);
-    for (std::uint32_t steps = 1; steps < m_pendingCount; ++steps) child = m_items.Previous(child);
-    for (; child != CTreeItemStore::kNone; child = m_items.At(child).next) {
+    for (std::uint32_t steps = 1; steps < records; ++steps) child = m_items.Previous(child);
+    for (; records > 0 && child != CTreeItemStore::kNone; child = m_items.At(child).next) {
         for (Slot slot = child; slot != CTreeItemStore::kNone; slot = m_items.NextInSubtree(slot, child))
             m_items.At(slot).flags &= static_cast<std::uint8_t>(~CTreeItemStore::kPending);
     }
@@ -127,9 +180,39 @@ BOOL CSysTreeView::DeleteItem(HTREEITEM item)
         return TRUE;
     }
     const Slot slot = m_items.Resolve(item);
-    if (slot == CTreeItemStore::kNone) return FALSE;
-    DeleteSubtree(slot, false);
+    if (slot != CTreeItemStore::kNone) {
+        DeleteSubtree(slot, false);
+        return TRUE;
+    }
+    const Slot holder = m_items.PlaceholderParent(item);
+    if (holder == CTreeItemStore::kNone) return FALSE;
+    // Row 0 of its parent, reported as any item is.
+    const bool reported = m_observer && !IsPlaceholderPending(holder);
+    if (reported) {
+        FlushPending();
+        m_observer->OnItemsRemoving(m_items.HandleOf(holder), 0, 1);
+    }
+    ++m_deleting;
+    DropPlaceholder(holder);
+    --m_deleting;
+    if (reported && m_observer) m_observer->OnItemsRemoved(m_items.HandleOf(holder), 0, 1);
     return TRUE;
+}
+
+void CSysTreeView::DropPlaceholder(Slot parent)
+{
+    const bool pending = parent == m_pendingParent && m_pendingCount > 0 && IsPlaceholderPending(parent);
+    const HTREEITEM handle = m_items.PlaceholderHandle(parent);
+    Notify(TVN_DELETEITEMW, 0, CTreeItemStore::kNone, CTreeItemStore::kNone, parent);
+    if (pending) --m_pendingCount;
+    if (m_items.HasPlaceholder(parent)) {
+        m_items.RemovePlaceholder(parent);
+        return;
+    }
+    // The handler made it a full item (by TVM_SETITEMW): that record goes without a second report.
+    const Slot slot = m_items.Resolve(handle);
+    m_items.Unlink(slot);
+    m_items.Free(slot);
 }
 
 void CSysTreeView::DeleteSubtree(Slot top, bool keepTop)
@@ -141,10 +224,10 @@ void CSysTreeView::DeleteSubtree(Slot top, bool keepTop)
         FlushPending();
         if (keepTop) {
             reportParent = m_items.HandleOf(top);
-            reportCount = static_cast<int>(m_items.At(top).childCount);
+            reportCount = static_cast<int>(m_items.ChildrenOf(top));
         } else {
             reportParent = m_items.HandleOf(m_items.At(top).parent);
-            reportRow = static_cast<int>(m_items.RowOf(top));
+            reportRow = static_cast<int>(RowOfSlot(top));
             reportCount = 1;
         }
         if (reportCount > 0) m_observer->OnItemsRemoving(reportParent, reportRow, reportCount);
@@ -157,6 +240,8 @@ void CSysTreeView::DeleteSubtree(Slot top, bool keepTop)
     ++m_deleting;
     Slot current = top;
     for (;;) {
+        // A placeholder without a record is the first child, so it goes first.
+        if (m_items.HasPlaceholder(current)) DropPlaceholder(current);
         const CTreeItemStore::Record& record = m_items.At(current);
         if (record.firstChild != CTreeItemStore::kNone) {
             current = record.firstChild;
@@ -188,14 +273,19 @@ BOOL CSysTreeView::Expand(HTREEITEM item, UINT action)
 {
     if (m_deleting || m_expanding) return FALSE;
     Slot slot = m_items.Resolve(item);
-    if (slot == CTreeItemStore::kNone) return FALSE;
+    if (slot == CTreeItemStore::kNone) {
+        const Slot holder = m_items.PlaceholderParent(item);
+        if (holder == CTreeItemStore::kNone) return FALSE;
+        slot = RealisePlaceholder(holder);
+        if (slot == CTreeItemStore::kNone) return FALSE;
+    }
     const UINT state = m_items.At(slot).state;
     const bool expanded = (state & TVIS_EXPANDED) != 0;
     const bool expandedOnce = (state & TVIS_EXPANDEDONCE) != 0;
     if (action == TVE_TOGGLE) action = expanded ? TVE_COLLAPSE : TVE_EXPAND;
     if (action == TVE_EXPAND) {
         if (expandedOnce && expanded) return TRUE;
-        if (expandedOnce && m_items.At(slot).childCount == 0) return FALSE;
+        if (expandedOnce && m_items.ChildrenOf(slot) == 0) return FALSE;
     } else if (action == TVE_COLLAPSE) {
         if (!expanded) return TRUE;
     } else {
@@ -213,7 +303,7 @@ BOOL CSysTreeView::Expand(HTREEITEM item, UINT action)
     const bool expanding = action == TVE_EXPAND;
     if (expanding) {
         record.state |= TVIS_EXPANDEDONCE;
-        if (record.childCount == 0) return FALSE;
+        if (m_items.ChildrenOf(slot) == 0) return FALSE;
     }
     const bool changed = ((record.state & TVIS_EXPANDED) != 0) != expanding;
     if (expanding) record.state |= TVIS_EXPANDED;
@@ -234,14 +324,30 @@ HTREEITEM CSysTreeView::GetNextItem(HTREEITEM item, UINT relation) const
     if (relation == TVGN_CARET) return m_items.HandleOf(m_caret);
     if (relation == TVGN_CHILD) {
         Slot parent = CTreeItemStore::kRootSlot;
-        return ResolveParent(item, parent) ? m_items.HandleOf(m_items.At(parent).firstChild) : nullptr;
+        if (!ResolveParent(item, parent)) return nullptr;
+        if (m_items.HasPlaceholder(parent)) return m_items.PlaceholderHandle(parent);
+        return m_items.HandleOf(m_items.At(parent).firstChild);
     }
     const Slot slot = m_items.Resolve(item);
-    if (slot == CTreeItemStore::kNone) return nullptr;
+    if (slot == CTreeItemStore::kNone) {
+        // A placeholder without a record: the first child, before its parent's first record.
+        const Slot holder = m_items.PlaceholderParent(item);
+        if (holder == CTreeItemStore::kNone) return nullptr;
+        switch (relation) {
+        case TVGN_NEXT: return m_items.HandleOf(m_items.At(holder).firstChild);
+        case TVGN_PARENT: return m_items.HandleOf(holder);
+        default: return nullptr;
+        }
+    }
     const CTreeItemStore::Record& record = m_items.At(slot);
     switch (relation) {
     case TVGN_NEXT: return m_items.HandleOf(record.next);
-    case TVGN_PREVIOUS: return m_items.HandleOf(m_items.Previous(slot));
+    case TVGN_PREVIOUS: {
+        const Slot previous = m_items.Previous(slot);
+        if (previous == CTreeItemStore::kNone && m_items.HasPlaceholder(record.parent))
+            return m_items.PlaceholderHandle(record.parent);
+        return m_items.HandleOf(previous);
+    }
     case TVGN_PARENT: return m_items.HandleOf(record.parent);
     default: return nullptr;
     }
@@ -253,7 +359,12 @@ BOOL CSysTreeView::SelectItem(UINT relation, HTREEITEM item)
     Slot slot = CTreeItemStore::kNone;
     if (item) {
         slot = m_items.Resolve(item);
-        if (slot == CTreeItemStore::kNone) return FALSE;
+        if (slot == CTreeItemStore::kNone) {
+            const Slot holder = m_items.PlaceholderParent(item);
+            if (holder == CTreeItemStore::kNone) return FALSE;
+            slot = RealisePlaceholder(holder);
+            if (slot == CTreeItemStore::kNone) return FALSE;
+        }
     }
     if (slot == m_caret) return TRUE;
     const Slot previous = m_caret;
@@ -274,7 +385,18 @@ BOOL CSysTreeView::GetItem(TVITEMW* item) const
 {
     if (!item) return FALSE;
     const Slot slot = m_items.Resolve(item->hItem);
-    if (slot == CTreeItemStore::kNone) return FALSE;
+    if (slot == CTreeItemStore::kNone) {
+        // A placeholder without a record: empty, its parent's images, all else 0.
+        const Slot holder = m_items.PlaceholderParent(item->hItem);
+        if (holder == CTreeItemStore::kNone) return FALSE;
+        if ((item->mask & TVIF_TEXT) && item->pszText && item->cchTextMax > 0) item->pszText[0] = u'\0';
+        if (item->mask & TVIF_IMAGE) item->iImage = m_items.ImageOf(holder);
+        if (item->mask & TVIF_SELECTEDIMAGE) item->iSelectedImage = m_items.SelectedImageOf(holder);
+        if (item->mask & TVIF_PARAM) item->lParam = 0;
+        if (item->mask & TVIF_STATE) item->state = 0;
+        if (item->mask & TVIF_CHILDREN) item->cChildren = 0;
+        return TRUE;
+    }
     const CTreeItemStore::Record& record = m_items.At(slot);
     if ((item->mask & TVIF_TEXT) && item->pszText && item->cchTextMax > 0) {
         const std::u16string_view label = m_items.LabelOf(slot);
@@ -286,21 +408,37 @@ BOOL CSysTreeView::GetItem(TVITEMW* item) const
     if (item->mask & TVIF_SELECTEDIMAGE) item->iSelectedImage = m_items.SelectedImageOf(slot);
     if (item->mask & TVIF_PARAM) item->lParam = m_items.DataOf(slot);
     if (item->mask & TVIF_STATE) item->state = record.state & item->stateMask;
-    if (item->mask & TVIF_CHILDREN) item->cChildren = record.childCount > 0 ? 1 : 0;
+    if (item->mask & TVIF_CHILDREN) item->cChildren = m_items.ChildrenOf(slot) > 0 ? 1 : 0;
     return TRUE;
 }
 
 LRESULT CSysTreeView::GetItemTextLength(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
-    return slot == CTreeItemStore::kNone ? -1 : static_cast<LRESULT>(m_items.LabelOf(slot).size());
+    if (slot != CTreeItemStore::kNone) return static_cast<LRESULT>(m_items.LabelOf(slot).size());
+    return m_items.PlaceholderParent(item) != CTreeItemStore::kNone ? 0 : -1;
 }
 
 BOOL CSysTreeView::SetItem(const TVITEMW* item)
 {
     if (!item) return FALSE;
-    const Slot slot = m_items.Resolve(item->hItem);
-    if (slot == CTreeItemStore::kNone) return FALSE;
+    Slot slot = m_items.Resolve(item->hItem);
+    if (slot == CTreeItemStore::kNone) {
+        const Slot holder = m_items.PlaceholderParent(item->hItem);
+        if (holder == CTreeItemStore::kNone) return FALSE;
+        if ((item->mask & TVIF_TEXT) && item->pszText == LPSTR_TEXTCALLBACKW) return FALSE;
+        // What changes nothing (as the data word 0 a program sets once more) keeps it without a
+        // record.
+        const bool changes = ((item->mask & TVIF_TEXT) && item->pszText && item->pszText[0] != u'\0') ||
+                             ((item->mask & TVIF_IMAGE) && item->iImage != m_items.ImageOf(holder)) ||
+                             ((item->mask & TVIF_SELECTEDIMAGE) &&
+                              item->iSelectedImage != m_items.SelectedImageOf(holder)) ||
+                             ((item->mask & TVIF_PARAM) && item->lParam != 0) ||
+                             ((item->mask & TVIF_STATE) && (item->state & item->stateMask & kSettableStates) != 0);
+        if (!changes) return TRUE;
+        slot = RealisePlaceholder(holder);
+        if (slot == CTreeItemStore::kNone) return FALSE;
+    }
     CTreeItemStore::Record& record = m_items.At(slot);
     bool changed = false;
     if (item->mask & TVIF_TEXT) {
@@ -314,6 +452,8 @@ BOOL CSysTreeView::SetItem(const TVITEMW* item)
     const int image = (item->mask & TVIF_IMAGE) ? item->iImage : m_items.ImageOf(slot);
     const int selectedImage = (item->mask & TVIF_SELECTEDIMAGE) ? item->iSelectedImage : m_items.SelectedImageOf(slot);
     if (image != m_items.ImageOf(slot) || selectedImage != m_items.SelectedImageOf(slot)) {
+        // A placeholder without a record shows its parent's images, so it keeps the old ones.
+        if (m_items.HasPlaceholder(slot) && RealisePlaceholder(slot) == CTreeItemStore::kNone) return FALSE;
         if (!m_items.SetImages(slot, image, selectedImage)) return FALSE;
         changed = true;
     }
@@ -379,7 +519,7 @@ void CSysTreeView::SetObserver(ITreeObserver* observer)
     m_observer = observer;
 }
 
-LRESULT CSysTreeView::Notify(UINT code, UINT action, Slot oldSlot, Slot newSlot)
+LRESULT CSysTreeView::Notify(UINT code, UINT action, Slot oldSlot, Slot newSlot, Slot oldPlaceholderOf)
 {
     const bool live = IsWindow(m_window) != FALSE;
     const HWND parent = live ? GetParent(m_window) : m_parent;
@@ -391,7 +531,8 @@ LRESULT CSysTreeView::Notify(UINT code, UINT action, Slot oldSlot, Slot newSlot)
     notification.hdr.idFrom = static_cast<UINT_PTR>(live ? GetDlgCtrlID(m_window) : m_id);
     notification.hdr.code = code;
     notification.action = action;
-    FillNotifyItem(notification.itemOld, oldSlot);
+    if (oldPlaceholderOf != CTreeItemStore::kNone) FillPlaceholderItem(notification.itemOld, oldPlaceholderOf);
+    else FillNotifyItem(notification.itemOld, oldSlot);
     FillNotifyItem(notification.itemNew, newSlot);
     notification.ptDrag = POINT{};
     return SendMessageW(parent, WM_NOTIFY, notification.hdr.idFrom, reinterpret_cast<LPARAM>(&notification));
@@ -411,19 +552,37 @@ void CSysTreeView::FillNotifyItem(TVITEMW& item, Slot slot) const
     item.lParam = m_items.DataOf(slot);
 }
 
+void CSysTreeView::FillPlaceholderItem(TVITEMW& item, Slot parent) const
+{
+    item = TVITEMW{};
+    item.mask = kNotifyItemMask;
+    item.hItem = m_items.PlaceholderHandle(parent);
+    item.stateMask = 0xFFFF;
+    item.iImage = m_items.ImageOf(parent);
+    item.iSelectedImage = m_items.SelectedImageOf(parent);
+}
+
 HTREEITEM CSysTreeView::ChildAt(HTREEITEM parent, int row) const
 {
     Slot slot = CTreeItemStore::kRootSlot;
     if (!ResolveParent(parent, slot) || row < 0 || static_cast<std::uint32_t>(row) >= ReportedChildCount(slot))
         return nullptr;
+    if (m_items.HasPlaceholder(slot)) {
+        if (row == 0) return m_items.PlaceholderHandle(slot);
+        --row;
+    }
     return m_items.HandleOf(m_items.ChildAt(slot, static_cast<std::uint32_t>(row)));
 }
 
 int CSysTreeView::RowOf(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
-    if (slot == CTreeItemStore::kNone || IsPending(slot)) return -1;
-    return static_cast<int>(m_items.RowOf(slot));
+    if (slot == CTreeItemStore::kNone) {
+        const Slot holder = m_items.PlaceholderParent(item);
+        return holder == CTreeItemStore::kNone || IsPlaceholderPending(holder) ? -1 : 0;
+    }
+    if (IsPending(slot)) return -1;
+    return static_cast<int>(RowOfSlot(slot));
 }
 
 std::u16string_view CSysTreeView::LabelOf(HTREEITEM item) const
@@ -434,13 +593,15 @@ std::u16string_view CSysTreeView::LabelOf(HTREEITEM item) const
 
 int CSysTreeView::ImageOf(HTREEITEM item) const
 {
-    const Slot slot = m_items.Resolve(item);
+    Slot slot = m_items.Resolve(item);
+    if (slot == CTreeItemStore::kNone) slot = m_items.PlaceholderParent(item);
     return slot == CTreeItemStore::kNone ? 0 : m_items.ImageOf(slot);
 }
 
 int CSysTreeView::SelectedImageOf(HTREEITEM item) const
 {
-    const Slot slot = m_items.Resolve(item);
+    Slot slot = m_items.Resolve(item);
+    if (slot == CTreeItemStore::kNone) slot = m_items.PlaceholderParent(item);
     return slot == CTreeItemStore::kNone ? 0 : m_items.SelectedImageOf(slot);
 }
 

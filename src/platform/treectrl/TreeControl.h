@@ -27,6 +27,11 @@
 // - Nothing is recursive in the depth of the tree.
 // - An insert or a change of images fails (null / FALSE) when memory runs out, or when it would
 //   need a 65537th different (image, selected image) pair while the tree has items.
+// - A placeholder (an empty leaf inserted as the first child of an item without children, with
+//   that item's images, state 0 and data word 0) is kept without a record of its own until
+//   something needs it as a full item: a child or a first sibling inserted, a change by
+//   TVM_SETITEMW, expansion or selection of it, a change of its parent's images. Nothing in the
+//   answers shows the difference; only memory does.
 #pragma once
 
 #include "platform/treectrl/CommCtrl.h"
@@ -53,7 +58,7 @@ public:
     BOOL GetItem(TVITEMW* item) const;
     BOOL SetItem(const TVITEMW* item);
     LRESULT GetItemTextLength(HTREEITEM item) const;
-    UINT GetCount() const { return static_cast<UINT>(m_items.Count()); }
+    UINT GetCount() const { return static_cast<UINT>(m_items.Count() + m_items.PlaceholderCount()); }
     HIMAGELIST SetImageList(int kind, HIMAGELIST imageList);
     HIMAGELIST GetImageList(int kind) const;
 
@@ -97,7 +102,11 @@ public:
     bool IsReported(HTREEITEM item) const;
     // Null for a top-level item.
     HTREEITEM ParentOf(HTREEITEM item) const;
-    bool IsItem(HTREEITEM item) const { return m_items.Resolve(item) != CTreeItemStore::kNone; }
+    bool IsItem(HTREEITEM item) const
+    {
+        return m_items.Resolve(item) != CTreeItemStore::kNone ||
+               m_items.PlaceholderParent(item) != CTreeItemStore::kNone;
+    }
     // Valid until the item's label changes or the item is deleted.
     std::u16string_view LabelOf(HTREEITEM item) const;
     int ImageOf(HTREEITEM item) const;
@@ -110,8 +119,8 @@ public:
     // A number for each live item, below KeyLimit(), that no other live item has; 0 for what is
     // no item. A deleted item's number goes to a later item. For a backend that keeps a little
     // per item in an array.
-    std::uint32_t KeyOf(HTREEITEM item) const { return m_items.Resolve(item); }
-    std::uint32_t KeyLimit() const { return m_items.SlotLimit(); }
+    std::uint32_t KeyOf(HTREEITEM item) const;
+    std::uint32_t KeyLimit() const { return m_items.KeyLimit(); }
     HIMAGELIST ImageList() const { return m_imageList; }
     // The window's GWL_STYLE.
     DWORD Style() const;
@@ -123,14 +132,30 @@ private:
     // Null and TVI_ROOT name the invisible root; false for any other handle that is no item.
     bool ResolveParent(HTREEITEM parent, Slot& slot) const;
     bool IsPending(Slot slot) const { return (m_items.At(slot).flags & CTreeItemStore::kPending) != 0; }
+    // Whether the placeholder without a record under `parent` is not reported yet: the first
+    // child, it is when its parent is, or when the range not reported yet is every child.
+    bool IsPlaceholderPending(Slot parent) const
+    {
+        return IsPending(parent) || (parent == m_pendingParent && m_pendingCount == m_items.ChildrenOf(parent));
+    }
     std::uint32_t ReportedChildCount(Slot parent) const;
-    bool NoteInsert(Slot slot, Slot parent, Slot previous, bool append, int& row);
+    // The row of a record among its parent's children, a placeholder without a record counted.
+    std::uint32_t RowOfSlot(Slot slot) const;
+    // The record of the placeholder under `parent`, made now, pending as the placeholder was;
+    // kNone when memory runs out.
+    Slot RealisePlaceholder(Slot parent);
+    HTREEITEM InsertPlaceholder(Slot parent);
+    // Sends the placeholder's TVN_DELETEITEMW and deletes it, inside a deletion (m_deleting).
+    void DropPlaceholder(Slot parent);
+    bool NoteInsert(Slot parent, Slot previous, bool append, int& row, bool& pending);
     void FlushPending();
     void ClearPendingFlags();
     void DeleteSubtree(Slot top, bool keepTop);
-    LRESULT Notify(UINT code, UINT action, Slot oldSlot, Slot newSlot);
+    // `oldPlaceholderOf`, when not kNone, makes itemOld that parent's placeholder without a record.
+    LRESULT Notify(UINT code, UINT action, Slot oldSlot, Slot newSlot, Slot oldPlaceholderOf = CTreeItemStore::kNone);
     // The fields a notification carries of the item in `slot`; all zero for kNone.
     void FillNotifyItem(TVITEMW& item, Slot slot) const;
+    void FillPlaceholderItem(TVITEMW& item, Slot parent) const;
 
     HWND m_window;
     HWND m_parent;
@@ -164,7 +189,7 @@ inline bool CSysTreeView::ResolveParent(HTREEITEM parent, Slot& slot) const
 inline std::uint32_t CSysTreeView::ReportedChildCount(Slot parent) const
 {
     if (parent != CTreeItemStore::kRootSlot && IsPending(parent)) return 0;
-    const std::uint32_t count = m_items.At(parent).childCount;
+    const std::uint32_t count = m_items.ChildrenOf(parent);
     return parent == m_pendingParent ? count - m_pendingCount : count;
 }
 
@@ -178,6 +203,7 @@ inline HTREEITEM CSysTreeView::FirstChildOf(HTREEITEM parent) const
 {
     Slot slot = CTreeItemStore::kRootSlot;
     if (!ResolveParent(parent, slot) || ReportedChildCount(slot) == 0) return nullptr;
+    if (m_items.HasPlaceholder(slot)) return m_items.PlaceholderHandle(slot);
     return m_items.HandleOf(m_items.At(slot).firstChild);
 }
 
@@ -185,15 +211,24 @@ inline HTREEITEM CSysTreeView::NextSiblingOf(HTREEITEM item) const
 {
     // The rows not reported yet are the last ones of their parent, so the walk stops at the first.
     const Slot slot = m_items.Resolve(item);
-    if (slot == CTreeItemStore::kNone || IsPending(slot)) return nullptr;
-    const Slot next = m_items.At(slot).next;
+    Slot next = CTreeItemStore::kNone;
+    if (slot != CTreeItemStore::kNone) {
+        if (IsPending(slot)) return nullptr;
+        next = m_items.At(slot).next;
+    } else {
+        // A placeholder without a record comes before its parent's first record.
+        const Slot parent = m_items.PlaceholderParent(item);
+        if (parent == CTreeItemStore::kNone || IsPlaceholderPending(parent)) return nullptr;
+        next = m_items.At(parent).firstChild;
+    }
     return next == CTreeItemStore::kNone || IsPending(next) ? nullptr : m_items.HandleOf(next);
 }
 
 inline HTREEITEM CSysTreeView::ParentOf(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
-    return slot == CTreeItemStore::kNone ? nullptr : m_items.HandleOf(m_items.At(slot).parent);
+    if (slot == CTreeItemStore::kNone) return m_items.HandleOf(m_items.PlaceholderParent(item));
+    return m_items.HandleOf(m_items.At(slot).parent);
 }
 
 inline UINT CSysTreeView::StateOf(HTREEITEM item) const
@@ -205,7 +240,17 @@ inline UINT CSysTreeView::StateOf(HTREEITEM item) const
 inline bool CSysTreeView::IsReported(HTREEITEM item) const
 {
     const Slot slot = m_items.Resolve(item);
-    return slot != CTreeItemStore::kNone && !IsPending(slot);
+    if (slot != CTreeItemStore::kNone) return !IsPending(slot);
+    const Slot parent = m_items.PlaceholderParent(item);
+    return parent != CTreeItemStore::kNone && !IsPlaceholderPending(parent);
+}
+
+inline std::uint32_t CSysTreeView::KeyOf(HTREEITEM item) const
+{
+    const Slot slot = m_items.Resolve(item);
+    if (slot != CTreeItemStore::kNone) return m_items.KeyOf(slot);
+    const Slot parent = m_items.PlaceholderParent(item);
+    return parent == CTreeItemStore::kNone ? 0 : CTreeItemStore::PlaceholderKey(parent);
 }
 
 template <typename Visit>
@@ -213,6 +258,8 @@ void CSysTreeView::ForEachReportedChild(HTREEITEM parent, Visit&& visit) const
 {
     Slot slot = CTreeItemStore::kRootSlot;
     if (!ResolveParent(parent, slot) || ReportedChildCount(slot) == 0) return;
+    // A placeholder without a record is the first row, so reported when any row is.
+    if (m_items.HasPlaceholder(slot)) visit(m_items.PlaceholderHandle(slot), false);
     // The rows not reported yet are the last ones of their parent: the level ends at the first.
     for (Slot child = m_items.At(slot).firstChild; child != CTreeItemStore::kNone && !IsPending(child);
          child = m_items.At(child).next)
@@ -228,17 +275,45 @@ void CSysTreeView::WalkReported(Visit&& visit) const
     // The row of each item the walk is inside of.
     std::vector<std::uint32_t> rows;
     Slot slot = reported(m_items.At(Store::kRootSlot).firstChild);
+    // Not kNone while the walk is at this item's placeholder without a record (`slot` unused).
+    Slot holder = Store::kNone;
     std::uint32_t row = 0;
-    while (slot != Store::kNone) {
-        const Store::Record& record = m_items.At(slot);
-        const WalkStep step = visit(m_items.HandleOf(slot), slot, UINT{record.state},
-                                    static_cast<std::uint32_t>(rows.size()), row);
-        if (step == WalkStep::Stop) return;
-        if (step == WalkStep::Into && reported(record.firstChild) != Store::kNone) {
-            rows.push_back(row);
-            slot = record.firstChild;
-            row = 0;
-            continue;
+    while (slot != Store::kNone || holder != Store::kNone) {
+        const auto depth = static_cast<std::uint32_t>(rows.size());
+        if (holder != Store::kNone) {
+            // A leaf, the first row: on to its parent's first record, or back to the parent.
+            if (visit(m_items.PlaceholderHandle(holder), Store::PlaceholderKey(holder), UINT{0}, depth, row) ==
+                WalkStep::Stop)
+                return;
+            slot = reported(m_items.At(holder).firstChild);
+            if (slot != Store::kNone) {
+                holder = Store::kNone;
+                ++row;
+                continue;
+            }
+            slot = holder;
+            holder = Store::kNone;
+            row = rows.back();
+            rows.pop_back();
+        } else {
+            const Store::Record& record = m_items.At(slot);
+            const WalkStep step = visit(m_items.HandleOf(slot), m_items.KeyOf(slot), UINT{record.state}, depth, row);
+            if (step == WalkStep::Stop) return;
+            if (step == WalkStep::Into) {
+                // The placeholder is pending only when every child is.
+                if (m_items.HasPlaceholder(slot) && !IsPlaceholderPending(slot)) {
+                    rows.push_back(row);
+                    holder = slot;
+                    row = 0;
+                    continue;
+                }
+                if (reported(record.firstChild) != Store::kNone) {
+                    rows.push_back(row);
+                    slot = record.firstChild;
+                    row = 0;
+                    continue;
+                }
+            }
         }
         // On to the next sibling, or that of the nearest ancestor that has one.
         while (reported(m_items.At(slot).next) == Store::kNone) {

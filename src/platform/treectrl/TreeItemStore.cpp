@@ -89,6 +89,12 @@ void CTreeItemStore::Unlink(Slot slot)
     Record& record = At(slot);
     const Slot parent = record.parent;
     Record& parentRecord = At(parent);
+    if (record.flags & kFormerPlaceholder) {
+        // The placeholder's handle goes with it: the parent keeps kPlaceholderUsed.
+        m_realisedPlaceholders.erase(parent);
+        parentRecord.flags &= static_cast<std::uint8_t>(~kPlaceholderRealised);
+        record.flags &= static_cast<std::uint8_t>(~kFormerPlaceholder);
+    }
     const Slot first = parentRecord.firstChild;
     const Slot last = At(first).previous;
     if (parentRecord.flags & kIndexed) {
@@ -118,6 +124,7 @@ void CTreeItemStore::Free(Slot slot)
 {
     Record& record = At(slot);
     if (record.flags & kIndexed) DropRowIndex(slot);
+    if (record.flags & kPlaceholder) --m_placeholderCount;
     m_labels.Release(record.label);
     record.label = CTreeLabelArena::kEmpty;
     record.images = 0;
@@ -131,6 +138,43 @@ void CTreeItemStore::Free(Slot slot)
     if (++record.generation == 0) return;
     record.next = m_freeHead;
     m_freeHead = slot;
+}
+
+void CTreeItemStore::AddPlaceholder(Slot parent)
+{
+    At(parent).flags |= kPlaceholder | kPlaceholderUsed;
+    ++m_placeholderCount;
+}
+
+void CTreeItemStore::RemovePlaceholder(Slot parent)
+{
+    At(parent).flags &= static_cast<std::uint8_t>(~kPlaceholder);
+    --m_placeholderCount;
+}
+
+CTreeItemStore::Slot CTreeItemStore::RealisePlaceholder(Slot parent)
+{
+    try {
+        m_realisedPlaceholders.reserve(m_realisedPlaceholders.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return kNone;
+    }
+    const Slot slot = Allocate(std::u16string_view());
+    if (slot == kNone) return kNone;
+    At(slot).images = At(parent).images;
+    RemovePlaceholder(parent);
+    Link(slot, parent, kNone);
+    At(slot).flags |= kFormerPlaceholder;
+    At(parent).flags |= kPlaceholderRealised;
+    m_realisedPlaceholders.emplace(parent, slot);
+    return slot;
+}
+
+CTreeItemStore::Slot CTreeItemStore::ResolveRealisedPlaceholder(std::uintptr_t value) const
+{
+    const Slot parent = LiveParentOf(value);
+    if (parent == kNone || !(At(parent).flags & kPlaceholderRealised)) return kNone;
+    return m_realisedPlaceholders.find(parent)->second;
 }
 
 bool CTreeItemStore::SetLabel(Slot slot, std::u16string_view label)

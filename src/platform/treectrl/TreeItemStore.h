@@ -1,8 +1,13 @@
 // The items of one tree control: 44-byte records in blocks, addressed by slot, linked into
 // doubly linked sibling lists by 32-bit slots. Labels live in a label arena and image pairs in a
-// small table of the pairs in use, so an item with an empty label (a placeholder) costs its
-// record and nothing else. Insert and delete cost constant time; a parent's row index (child at
-// row, row of child) is built lazily.
+// small table of the pairs in use, so an item with an empty label costs its record and nothing
+// else. Insert and delete cost constant time; a parent's row index (child at row, row of child)
+// is built lazily.
+//
+// A placeholder, the empty child a program puts under an item so that it shows an expand button
+// (see AddPlaceholder), costs no record at all: a flag on its parent stands for it, as the
+// parent's first child, and a handle made from the parent's slot and generation names it. When
+// something needs it as a full item, RealisePlaceholder gives it a record that keeps that handle.
 #pragma once
 
 #include "platform/treectrl/CommCtrl.h"
@@ -24,8 +29,12 @@ public:
 
     // Record flags.
     static constexpr std::uint8_t kLive = 0x01;
-    static constexpr std::uint8_t kIndexed = 0x02;  // the record's children have a row index
-    static constexpr std::uint8_t kPending = 0x04;  // kept for the control: not yet reported
+    static constexpr std::uint8_t kIndexed = 0x02;              // the record's children have a row index
+    static constexpr std::uint8_t kPending = 0x04;              // kept for the control: not yet reported
+    static constexpr std::uint8_t kPlaceholder = 0x08;          // a placeholder without a record is the first child
+    static constexpr std::uint8_t kPlaceholderRealised = 0x10;  // the placeholder is a live record now
+    static constexpr std::uint8_t kPlaceholderUsed = 0x20;      // the item has had its one placeholder
+    static constexpr std::uint8_t kFormerPlaceholder = 0x40;    // the record is a realised placeholder
 
     // Siblings form a list that is doubly linked through `next` and `previous`, where the first
     // child's `previous` names the last child, so that the parent needs no field for it. Read
@@ -54,23 +63,79 @@ public:
     CTreeItemStore(const CTreeItemStore&) = delete;
     CTreeItemStore& operator=(const CTreeItemStore&) = delete;
 
-    // The slot of a live item, or kNone for null, TVI_* values, stale and foreign handles.
-    // Inline, as every message and every read of a backend starts with it.
+    // The slot of a live record, or kNone for null, TVI_* values, stale and foreign handles and
+    // placeholders without a record. Inline, as every message and every read of a backend starts
+    // with it.
     Slot Resolve(HTREEITEM item) const
     {
         const auto value = reinterpret_cast<std::uintptr_t>(item);
+        if (value & kPlaceholderTag) return ResolveRealisedPlaceholder(value);
         const auto slot = static_cast<Slot>(value & 0xFFFFFFFFu);
         const auto generation = static_cast<std::uint32_t>(value >> 32);
         if (slot == kRootSlot || slot >= m_slotEnd) return kNone;
         const Record& record = At(slot);
         return (record.flags & kLive) && record.generation == generation ? slot : kNone;
     }
-    // The item's handle: generation << 32 | slot; null for the root slot.
+    // The item's handle: generation << 32 | slot, that of its placeholder for a realised one;
+    // null for the root slot.
     HTREEITEM HandleOf(Slot slot) const
     {
         if (slot == kRootSlot) return nullptr;
-        return reinterpret_cast<HTREEITEM>((std::uintptr_t{At(slot).generation} << 32) | slot);
+        const Record& record = At(slot);
+        if (record.flags & kFormerPlaceholder) return PlaceholderHandle(record.parent);
+        return reinterpret_cast<HTREEITEM>((std::uintptr_t{record.generation} << 32) | slot);
     }
+
+    // Placeholders. A parent's placeholder handle is kPlaceholderTag | generation << 32 | slot of
+    // the parent; as an item has at most one placeholder in its life (kPlaceholderUsed) and a slot
+    // is retired before its generation wraps, no placeholder handle is ever answered twice.
+    //
+    // The parent whose placeholder without a record `item` names, or kNone.
+    Slot PlaceholderParent(HTREEITEM item) const
+    {
+        const auto value = reinterpret_cast<std::uintptr_t>(item);
+        if (!(value & kPlaceholderTag)) return kNone;
+        const Slot parent = LiveParentOf(value);
+        return parent != kNone && (At(parent).flags & kPlaceholder) ? parent : kNone;
+    }
+    HTREEITEM PlaceholderHandle(Slot parent) const
+    {
+        return reinterpret_cast<HTREEITEM>(kPlaceholderTag | (std::uintptr_t{At(parent).generation} << 32) | parent);
+    }
+    bool HasPlaceholder(Slot parent) const { return (At(parent).flags & kPlaceholder) != 0; }
+    // Whether `parent` may take a placeholder without a record now: a live item other than the
+    // root, without children, that never had one.
+    bool CanAddPlaceholder(Slot parent) const
+    {
+        const Record& record = At(parent);
+        return parent != kRootSlot && record.childCount == 0 &&
+               !(record.flags & (kPlaceholder | kPlaceholderRealised | kPlaceholderUsed));
+    }
+    // Gives `parent` (CanAddPlaceholder) its placeholder: an empty leaf with the parent's images,
+    // state 0 and data word 0.
+    void AddPlaceholder(Slot parent);
+    // Deletes the placeholder without a record.
+    void RemovePlaceholder(Slot parent);
+    // Gives the placeholder without a record a record in its place, with its handle; kNone (the
+    // placeholder unchanged) when memory runs out. The caller sets kPending on it as it should be.
+    Slot RealisePlaceholder(Slot parent);
+    // Placeholders without a record.
+    std::size_t PlaceholderCount() const { return m_placeholderCount; }
+    // Children, the placeholder without a record counted.
+    std::uint32_t ChildrenOf(Slot parent) const
+    {
+        const Record& record = At(parent);
+        return record.childCount + ((record.flags & kPlaceholder) ? 1u : 0u);
+    }
+    // A number for each live item and each placeholder, below KeyLimit(), that no other one has
+    // at the same time: twice the slot, or twice the parent's plus one for a placeholder.
+    std::uint32_t KeyOf(Slot slot) const
+    {
+        const Record& record = At(slot);
+        return (record.flags & kFormerPlaceholder) ? PlaceholderKey(record.parent) : 2 * slot;
+    }
+    static std::uint32_t PlaceholderKey(Slot parent) { return 2 * parent + 1; }
+    std::uint32_t KeyLimit() const { return 2 * m_slotEnd; }
 
     Record& At(Slot slot) { return m_blocks[slot >> kBlockBits][slot & kBlockMask]; }
     const Record& At(Slot slot) const { return m_blocks[slot >> kBlockBits][slot & kBlockMask]; }
@@ -116,7 +181,7 @@ public:
     // are in use.
     bool SetImages(Slot slot, int image, int selectedImage);
 
-    // Live items, the root slot not counted.
+    // Live records, the root slot not counted.
     std::size_t Count() const { return m_liveCount; }
     // Every slot handed out so far is below this.
     Slot SlotLimit() const { return m_slotEnd; }
@@ -143,6 +208,18 @@ private:
         int selectedImage = 0;
     };
 
+    static constexpr std::uintptr_t kPlaceholderTag = std::uintptr_t{1} << 63;
+
+    // The live item whose slot and generation the handle value carries, or kNone.
+    Slot LiveParentOf(std::uintptr_t value) const
+    {
+        const auto slot = static_cast<Slot>(value & 0xFFFFFFFFu);
+        const auto generation = static_cast<std::uint32_t>((value & ~kPlaceholderTag) >> 32);
+        if (slot == kRootSlot || slot >= m_slotEnd) return kNone;
+        const Record& record = At(slot);
+        return (record.flags & kLive) && record.generation == generation ? slot : kNone;
+    }
+    Slot ResolveRealisedPlaceholder(std::uintptr_t value) const;
     RowIndex* BuildRowIndex(Slot parent) const;
     void DropRowIndex(Slot parent) const;
 
@@ -150,6 +227,9 @@ private:
     Slot m_slotEnd = 1;  // slots below this have been handed out once; 0 is the root
     Slot m_freeHead = kNone;
     std::size_t m_liveCount = 0;
+    std::size_t m_placeholderCount = 0;
+    // Parent -> the record of its realised placeholder, while that lives.
+    std::unordered_map<Slot, Slot> m_realisedPlaceholders;
     mutable std::unordered_map<Slot, RowIndex> m_rowIndexes;
     CTreeLabelArena m_labels;
     // Pair 0 is (0, 0), what a new record has. The table is emptied with the tree.
