@@ -5,7 +5,7 @@
 #include <new>
 
 static_assert(sizeof(void*) == 8, "item handles carry a 32-bit generation above the slot");
-static_assert(sizeof(CTreeItemStore::Record) == 44, "an item record takes 44 bytes");
+static_assert(sizeof(CTreeItemStore::Record) == 40, "an item record takes 40 bytes");
 
 CTreeItemStore::CTreeItemStore()
 {
@@ -76,9 +76,13 @@ void CTreeItemStore::Link(Slot slot, Slot parent, Slot previous)
         return;
     }
     RowIndex& index = m_rowIndexes.find(parent)->second;
+    if (!ReserveRows()) {
+        DropRowIndex(parent);
+        return;
+    }
     try {
         index.slots.push_back(slot);
-        record.row = static_cast<std::uint32_t>(index.slots.size() - 1);
+        m_rows[slot] = static_cast<std::uint32_t>(index.slots.size() - 1);
     } catch (const std::bad_alloc&) {
         DropRowIndex(parent);
     }
@@ -133,6 +137,8 @@ void CTreeItemStore::Free(Slot slot)
         m_imagePairs.resize(1);
         m_imagePairIndexes.clear();
         m_lastImagePair = 0;
+        // No index is left either.
+        std::vector<std::uint32_t>().swap(m_rows);
     }
     // A slot whose generation would wrap is retired, so that no old handle can ever match again.
     if (++record.generation == 0) return;
@@ -224,19 +230,32 @@ CTreeItemStore::RowIndex* CTreeItemStore::BuildRowIndex(Slot parent) const
 {
     Record& parentRecord = const_cast<Record&>(At(parent));
     if (parentRecord.flags & kIndexed) return &m_rowIndexes.find(parent)->second;
+    if (!ReserveRows()) return nullptr;
     try {
         RowIndex index;
         index.slots.reserve(parentRecord.childCount);
         std::uint32_t row = 0;
         for (Slot child = parentRecord.firstChild; child != kNone; child = At(child).next) {
             index.slots.push_back(child);
-            const_cast<Record&>(At(child)).row = row++;
+            m_rows[child] = row++;
         }
         RowIndex& stored = m_rowIndexes[parent] = std::move(index);
         parentRecord.flags |= kIndexed;
         return &stored;
     } catch (const std::bad_alloc&) {
         return nullptr;
+    }
+}
+
+bool CTreeItemStore::ReserveRows() const
+{
+    if (m_rows.size() >= m_slotEnd) return true;
+    try {
+        // Doubling, so that appends to an indexed parent cost amortised constant time.
+        m_rows.resize(std::max<std::size_t>(m_slotEnd, 2 * m_rows.size()));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 
@@ -265,7 +284,7 @@ std::uint32_t CTreeItemStore::RowOf(Slot slot) const
     const Record& parentRecord = At(record.parent);
     if (slot == parentRecord.firstChild) return 0;
     if (slot == LastChild(record.parent)) return parentRecord.childCount - 1;
-    if (const RowIndex* index = BuildRowIndex(record.parent)) return record.row - index->base;
+    if (const RowIndex* index = BuildRowIndex(record.parent)) return m_rows[slot] - index->base;
     std::uint32_t row = 0;
     for (Slot child = parentRecord.firstChild; child != slot; child = At(child).next) ++row;
     return row;

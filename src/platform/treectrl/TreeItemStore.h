@@ -1,4 +1,4 @@
-// The items of one tree control: 44-byte records in blocks, addressed by slot, linked into
+// The items of one tree control: 40-byte records in blocks, addressed by slot, linked into
 // doubly linked sibling lists by 32-bit slots. Labels live in a label arena and image pairs in a
 // small table of the pairs in use, so an item with an empty label costs its record and nothing
 // else. Insert and delete cost constant time; a parent's row index (child at row, row of child)
@@ -46,7 +46,6 @@ public:
         Slot previous = kNone;
         Slot next = kNone;  // also the free list's link
         std::uint32_t childCount = 0;
-        std::uint32_t row = 0;  // position in the parent's row index while the parent has one
         CTreeLabelArena::Ref label = CTreeLabelArena::kEmpty;
         // A slot is retired when its generation would wrap, so 24 bits only bound how often
         // one slot is reused.
@@ -221,6 +220,8 @@ private:
     }
     Slot ResolveRealisedPlaceholder(std::uintptr_t value) const;
     RowIndex* BuildRowIndex(Slot parent) const;
+    // Makes room in m_rows for every slot handed out; false when memory runs out.
+    bool ReserveRows() const;
     void DropRowIndex(Slot parent) const;
 
     std::vector<std::unique_ptr<Record[]>> m_blocks;
@@ -231,6 +232,9 @@ private:
     // Parent -> the record of its realised placeholder, while that lives.
     std::unordered_map<Slot, Slot> m_realisedPlaceholders;
     mutable std::unordered_map<Slot, RowIndex> m_rowIndexes;
+    // By slot: the position in the parent's row index while the parent has one. Outside the
+    // records, as only a backend that reads rows needs it; empty until a first index is built.
+    mutable std::vector<std::uint32_t> m_rows;
     CTreeLabelArena m_labels;
     // Pair 0 is (0, 0), what a new record has. The table is emptied with the tree.
     std::vector<ImagePair> m_imagePairs{ImagePair{}};
