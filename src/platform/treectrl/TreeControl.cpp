@@ -73,7 +73,10 @@ HTREEITEM CSysTreeView::InsertItem(const TVINSERTSTRUCTW* insert)
         return nullptr;
     }
     CTreeItemStore::Record& record = m_items.At(slot);
-    if (fields.mask & TVIF_PARAM) m_items.SetData(slot, fields.lParam);
+    if ((fields.mask & TVIF_PARAM) && !m_items.SetData(slot, fields.lParam)) {
+        m_items.Free(slot);
+        return nullptr;
+    }
     if (fields.mask & TVIF_STATE)
         record.state = static_cast<std::uint16_t>(fields.state & fields.stateMask & kSettableStates);
 
@@ -457,7 +460,7 @@ BOOL CSysTreeView::SetItem(const TVITEMW* item)
         if (!m_items.SetImages(slot, image, selectedImage)) return FALSE;
         changed = true;
     }
-    if (item->mask & TVIF_PARAM) m_items.SetData(slot, item->lParam);
+    if ((item->mask & TVIF_PARAM) && !m_items.SetData(slot, item->lParam)) return FALSE;
     bool expandedChanged = false;
     if (item->mask & TVIF_STATE) {
         const UINT mask = item->stateMask & kSettableStates;

@@ -5,7 +5,7 @@
 #include <new>
 
 static_assert(sizeof(void*) == 8, "item handles carry a 32-bit generation above the slot");
-static_assert(sizeof(CTreeItemStore::Record) == 40, "an item record takes 40 bytes");
+static_assert(sizeof(CTreeItemStore::Record) == 36, "an item record takes 36 bytes");
 
 CTreeItemStore::CTreeItemStore()
 {
@@ -40,7 +40,7 @@ CTreeItemStore::Slot CTreeItemStore::Allocate(std::u16string_view label)
         slot = m_slotEnd++;
     }
     Record& record = At(slot);
-    const std::uint32_t generation = record.generation;
+    const std::uint16_t generation = record.generation;
     record = Record{};
     record.generation = generation;
     record.label = copy;
@@ -133,10 +133,14 @@ void CTreeItemStore::Free(Slot slot)
     record.label = CTreeLabelArena::kEmpty;
     record.images = 0;
     record.flags = 0;
+    if (record.dataHigh == kWideData) m_wideData.erase(slot);
+    record.dataHigh = 0;
     if (--m_liveCount == 0) {
         m_imagePairs.resize(1);
         m_imagePairIndexes.clear();
         m_lastImagePair = 0;
+        m_dataHighs.resize(1);
+        m_lastDataHigh = 0;
         // No index is left either.
         std::vector<std::uint32_t>().swap(m_rows);
     }
@@ -190,6 +194,42 @@ bool CTreeItemStore::SetLabel(Slot slot, std::u16string_view label)
     Record& record = At(slot);
     m_labels.Release(record.label);
     record.label = copy;
+    return true;
+}
+
+bool CTreeItemStore::SetData(Slot slot, LPARAM data)
+{
+    const auto value = static_cast<std::uint64_t>(data);
+    const auto high = static_cast<std::uint32_t>(value >> 32);
+    // Nearly every data word shares its high half with the one set before; a table of at most
+    // kWideData halves is searched in bounded time.
+    if (m_dataHighs[m_lastDataHigh] != high) {
+        const auto found = std::find(m_dataHighs.begin(), m_dataHighs.end(), high);
+        if (found != m_dataHighs.end()) {
+            m_lastDataHigh = static_cast<std::uint8_t>(found - m_dataHighs.begin());
+        } else if (m_dataHighs.size() < kWideData) {
+            try {
+                m_dataHighs.push_back(high);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            m_lastDataHigh = static_cast<std::uint8_t>(m_dataHighs.size() - 1);
+        } else {
+            try {
+                m_wideData[slot] = high;
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            Record& record = At(slot);
+            record.dataLow = static_cast<std::uint32_t>(value);
+            record.dataHigh = kWideData;
+            return true;
+        }
+    }
+    Record& record = At(slot);
+    if (record.dataHigh == kWideData) m_wideData.erase(slot);
+    record.dataLow = static_cast<std::uint32_t>(value);
+    record.dataHigh = m_lastDataHigh;
     return true;
 }
 

@@ -1,4 +1,4 @@
-// The items of one tree control: 40-byte records in blocks, addressed by slot, linked into
+// The items of one tree control: 36-byte records in blocks, addressed by slot, linked into
 // doubly linked sibling lists by 32-bit slots. Labels live in a label arena and image pairs in a
 // small table of the pairs in use, so an item with an empty label costs its record and nothing
 // else. Insert and delete cost constant time; a parent's row index (child at row, row of child)
@@ -38,8 +38,10 @@ public:
 
     // Siblings form a list that is doubly linked through `next` and `previous`, where the first
     // child's `previous` names the last child, so that the parent needs no field for it. Read
-    // the links through Previous and LastChild. The data word is kept in two halves, so that the
-    // record needs no 8-byte alignment.
+    // the links through Previous and LastChild. The data word keeps its low half in the record
+    // and its high half as an index into a small table of the high halves in use (a program's
+    // data words are mostly pointers, which share a few), so that the record needs no 8-byte
+    // alignment; read and set it through DataOf and SetData.
     struct Record {
         Slot parent = kNone;
         Slot firstChild = kNone;
@@ -47,14 +49,14 @@ public:
         Slot next = kNone;  // also the free list's link
         std::uint32_t childCount = 0;
         CTreeLabelArena::Ref label = CTreeLabelArena::kEmpty;
-        // A slot is retired when its generation would wrap, so 24 bits only bound how often
-        // one slot is reused.
-        std::uint32_t generation : 24 = 1;
-        std::uint32_t flags : 8 = 0;
-        std::uint16_t images = 0;  // index of the (image, selected image) pair
-        std::uint16_t state = 0;
         std::uint32_t dataLow = 0;
-        std::uint32_t dataHigh = 0;
+        // A slot is retired when its generation would wrap, so 16 bits only bound how often
+        // one slot is reused.
+        std::uint16_t generation = 1;
+        std::uint8_t flags = 0;
+        std::uint8_t dataHigh = 0;  // index into the table of high halves, or kWideData
+        std::uint16_t images = 0;   // index of the (image, selected image) pair
+        std::uint16_t state = 0;
     };
 
     CTreeItemStore();
@@ -154,14 +156,12 @@ public:
     LPARAM DataOf(Slot slot) const
     {
         const Record& record = At(slot);
-        return static_cast<LPARAM>((std::uint64_t{record.dataHigh} << 32) | record.dataLow);
+        const std::uint32_t high = record.dataHigh == kWideData ? m_wideData.find(slot)->second
+                                                                : m_dataHighs[record.dataHigh];
+        return static_cast<LPARAM>((std::uint64_t{high} << 32) | record.dataLow);
     }
-    void SetData(Slot slot, LPARAM data)
-    {
-        Record& record = At(slot);
-        record.dataLow = static_cast<std::uint32_t>(static_cast<std::uint64_t>(data));
-        record.dataHigh = static_cast<std::uint32_t>(static_cast<std::uint64_t>(data) >> 32);
-    }
+    // False (data word unchanged) when memory runs out.
+    bool SetData(Slot slot, LPARAM data);
 
     // A live, unlinked record carrying a copy of `label`; kNone when memory or slots run out.
     Slot Allocate(std::u16string_view label);
@@ -208,6 +208,8 @@ private:
     };
 
     static constexpr std::uintptr_t kPlaceholderTag = std::uintptr_t{1} << 63;
+    // Record::dataHigh of a data word whose high half is in m_wideData, once the table is full.
+    static constexpr std::uint8_t kWideData = 0xFF;
 
     // The live item whose slot and generation the handle value carries, or kNone.
     Slot LiveParentOf(std::uintptr_t value) const
@@ -240,4 +242,9 @@ private:
     std::vector<ImagePair> m_imagePairs{ImagePair{}};
     std::unordered_map<std::uint64_t, std::uint16_t> m_imagePairIndexes;
     std::uint16_t m_lastImagePair = 0;
+    // The high halves of data words in use, 0 first, at most kWideData of them; emptied with the
+    // tree. Slot -> high half for the records whose half found no room.
+    std::vector<std::uint32_t> m_dataHighs{0};
+    std::uint8_t m_lastDataHigh = 0;
+    std::unordered_map<Slot, std::uint32_t> m_wideData;
 };

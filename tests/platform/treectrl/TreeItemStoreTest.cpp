@@ -1,6 +1,6 @@
 // The item store's compact storage: labels packed into chunks and shared when short and repeated,
-// image pairs kept in a table. Whatever the storage, every item answers its own label and images,
-// through every sequence of inserts, changes and deletes.
+// image pairs kept in a table, data words' high halves in a table with an overflow beside it. Whatever the storage,
+// every item answers its own label and images, through every sequence of inserts, changes and deletes.
 #include "platform/treectrl/TreeControl.h"
 #include "platform/treectrl/TreeItemStore.h"
 #include "platform/treectrl/TreeLabelArena.h"
@@ -232,6 +232,46 @@ TEST(TreeItemStore_Images, TheTableOfPairsFillsAndEmptiesWithTheTree)
     HTREEITEM item = window.Insert(TVI_ROOT, u"i", 1, TVI_LAST, 65536);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(window.Get(item).iImage, 65536);
+}
+
+// More different high halves than the table holds: the later ones overflow, and every data word
+// reads back through changes between the table and the overflow and the deletion of its item.
+TEST(TreeItemStore_Data, EveryDataWordReadsBackPastTheTableOfHighHalves)
+{
+    CTreeTestWindow window;
+    const auto word = [](std::uint64_t high, std::uint32_t low) { return static_cast<LPARAM>((high << 32) | low); };
+    std::vector<std::pair<HTREEITEM, LPARAM>> items;
+    for (std::uint64_t high = 0; high < 300; ++high) {
+        const LPARAM data = word(high * 0x01010101u, static_cast<std::uint32_t>(high));
+        items.push_back({window.Insert(TVI_ROOT, u"i", data), data});
+    }
+    // Values a program stores: small numbers, -1, pointers, and the extremes.
+    for (const LPARAM data :
+         {LPARAM{0}, LPARAM{-1}, LPARAM{42}, word(0x7FFF, 0x12345678), LPARAM{INT64_MIN}, LPARAM{INT64_MAX}})
+        items.push_back({window.Insert(TVI_ROOT, u"v", data), data});
+    for (const auto& [item, data] : items) ASSERT_EQ(window.Get(item).lParam, data);
+
+    // Overflowed words move into the table's halves and back; deleting frees the overflow.
+    TVITEMW change{};
+    change.mask = TVIF_PARAM;
+    for (std::size_t i = 0; i < items.size(); i += 2) {
+        change.hItem = items[i].first;
+        change.lParam = items[items.size() - 1 - i].second;
+        ASSERT_TRUE(SendMessageW(window.Tree(), TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change)));
+        items[i].second = change.lParam;
+    }
+    for (std::size_t i = 1; i < items.size(); i += 3) {
+        ASSERT_TRUE(window.Delete(items[i].first));
+        items[i].first = nullptr;
+    }
+    for (const auto& [item, data] : items)
+        if (item) ASSERT_EQ(window.Get(item).lParam, data);
+    EXPECT_EQ(DeletedData(window.notifications).size(), (items.size() + 1) / 3);
+
+    // An emptied tree starts a new table.
+    window.Delete(TVI_ROOT);
+    const HTREEITEM again = window.Insert(TVI_ROOT, u"i", word(0xABCD, 1));
+    EXPECT_EQ(window.Get(again).lParam, word(0xABCD, 1));
 }
 
 }  // namespace

@@ -470,7 +470,7 @@ TEST(TreePlaceholder_Handles, AreNeverAnsweredAgainAfterTheirPlaceholderOrItsPar
     // The slot's last generation, then a wrap: the slot is retired and the next item gets another.
     parent = newParent();
     ASSERT_EQ(parent, firstSlot);
-    store.At(parent).generation = 0xFFFFFF;
+    store.At(parent).generation = 0xFFFF;
     store.AddPlaceholder(parent);
     handle = store.PlaceholderHandle(parent);
     EXPECT_TRUE(seen.insert(handle).second);
