@@ -25,7 +25,8 @@ CTreeItemStore::Slot CTreeItemStore::Allocate(std::u16string_view label)
     if (slot != kNone) {
         m_freeHead = At(slot).next;
     } else {
-        if (m_slotEnd == std::numeric_limits<Slot>::max()) {
+        // Keys (KeyOf) are twice the slot plus one, and must fit in 32 bits.
+        if (m_slotEnd == kSlotEnd) {
             m_labels.Release(copy);
             return kNone;
         }

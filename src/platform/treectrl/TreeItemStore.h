@@ -193,6 +193,7 @@ public:
     Slot NextInSubtree(Slot slot, Slot top) const;
 
 private:
+    static constexpr Slot kSlotEnd = (Slot{1} << 31) - 1;  // no slot is handed out from here on
     static constexpr unsigned kBlockBits = 12;
     static constexpr Slot kBlockSize = Slot{1} << kBlockBits;
     static constexpr Slot kBlockMask = kBlockSize - 1;
