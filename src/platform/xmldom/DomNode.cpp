@@ -254,7 +254,7 @@ CDomNode* CDomNode::Create(CDomStore* store, NodeForm form, std::uint32_t index,
 {
     void* block = nullptr;
     try {
-        block = store->AllocateObject();
+        block = store->AllocateObject(PlaceWord(form, index, via != nullptr));
         if (via) store->SetObjectVia(block, via);
     } catch (const std::bad_alloc&) {
         if (block) store->FreeObject(block);
@@ -262,12 +262,14 @@ CDomNode* CDomNode::Create(CDomStore* store, NodeForm form, std::uint32_t index,
     }
     store->AddRef();
     if (via) via->AddRef();
-    return new (block) CDomNode(form, index, via != nullptr);
+    return new (block) CDomNode();
 }
 
 bool CDomNode::IsElement() const
 {
-    return Form() == NodeForm::Record && Store()->Node(Index()).Kind() == NodeKind::Element;
+    const std::uint32_t place = PlaceWord();
+    return static_cast<NodeForm>(place >> kFormShift) == NodeForm::Record &&
+           Store()->Node(place & kIndexMask).Kind() == NodeKind::Element;
 }
 
 HRESULT CDomNode::QueryInterface(REFIID iid, void** object)
@@ -287,21 +289,21 @@ HRESULT CDomNode::QueryInterface(REFIID iid, void** object)
     return E_NOINTERFACE;
 }
 
-ULONG CDomNode::AddRef() { return m_references.fetch_add(1, std::memory_order_relaxed) + 1; }
+ULONG CDomNode::AddRef() { return CDomStore::AddObjectReference(this); }
 
 ULONG CDomNode::Release()
 {
-    const ULONG count = m_references.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    const ULONG count = CDomStore::ReleaseObjectReference(this);
     if (count != 0) return count;
     // A chain of entity references held through `via` is let go in a loop, not by recursion.
     CDomNode* node = this;
     while (node) {
         CDomStore* store = node->Store();
-        CDomNode* via = node->HasVia() ? store->TakeObjectVia(node) : nullptr;
+        CDomNode* via = (node->PlaceWord() & kHasVia) ? store->TakeObjectVia(node) : nullptr;
         node->~CDomNode();
         store->FreeObject(node);
         store->Release();
-        node = via && via->m_references.fetch_sub(1, std::memory_order_acq_rel) == 1 ? via : nullptr;
+        node = via && CDomStore::ReleaseObjectReference(via) == 0 ? via : nullptr;
     }
     return 0;
 }

@@ -1,10 +1,9 @@
 // The COM object for one node of a CDomStore: an element, text, CDATA section, comment,
 // processing instruction, entity reference, attribute, or the text child of an attribute (made up
 // on demand, not stored). Made only when a caller asks for a node, from a slab in the store, and
-// holding a reference to the store, so the document lives as long as any of its nodes.
+// holding a reference to the store, so the document lives as long as any of its nodes. Each call
+// that hands out a node makes a new object; its reference count is kept by the store.
 #pragma once
-
-#include <atomic>
 
 #include "platform/xmldom/DomStore.h"
 #include "platform/xmldom/XmlDom.h"
@@ -91,31 +90,30 @@ public:
 private:
     friend class CDomNodeMethods<CDomNode, IXMLDOMElement>;
 
-    // The form, whether the object has a `via`, and the index share one word: 2, 1 and 29 bits
-    // (the store counts nodes and attributes in 29 bits). With the store found from the object's
-    // address and `via` kept by the store, an object is 16 bytes: the view holds one per item.
+    // The form, whether the object has a `via`, and the index share the place word that the
+    // store keeps beside the object: 2, 1 and 29 bits (the store counts nodes and attributes in
+    // 29 bits). With the store, the place word and the count found from the object's address and
+    // `via` kept by the store, an object is its vtable pointer alone: the view holds one per item.
     static constexpr unsigned kFormShift = 30;
     static constexpr std::uint32_t kHasVia = 1u << 29;
     static constexpr std::uint32_t kIndexMask = kHasVia - 1;
 
-    CDomNode(NodeForm form, std::uint32_t index, bool hasVia)
-        : m_place(static_cast<std::uint32_t>(form) << kFormShift | (hasVia ? kHasVia : 0) | (index & kIndexMask))
+    static std::uint32_t PlaceWord(NodeForm form, std::uint32_t index, bool hasVia)
     {
+        return static_cast<std::uint32_t>(form) << kFormShift | (hasVia ? kHasVia : 0) | (index & kIndexMask);
     }
+    CDomNode() = default;
     ~CDomNode() = default;
 
     CDomStore* Store() const { return CDomStore::OwnerOfObject(this); }
-    NodeForm Form() const { return static_cast<NodeForm>(m_place >> kFormShift); }
-    std::uint32_t Index() const { return m_place & kIndexMask; }
-    bool HasVia() const { return (m_place & kHasVia) != 0; }
+    std::uint32_t PlaceWord() const { return CDomStore::ObjectPlace(this); }
     DomNodeHandle Handle() const
     {
         CDomStore* store = Store();
-        return {store, Form(), Index(), HasVia() ? store->ObjectVia(this) : nullptr};
+        const std::uint32_t place = PlaceWord();
+        return {store, static_cast<NodeForm>(place >> kFormShift), place & kIndexMask,
+                (place & kHasVia) ? store->ObjectVia(this) : nullptr};
     }
     bool IsElement() const;
-
-    std::atomic<ULONG> m_references{1};
-    std::uint32_t m_place;
 };
 static_assert(sizeof(CDomNode) == CDomStore::kObjectSize);

@@ -30,7 +30,7 @@ CDomStore* CDomStore::Create()
 
 CDomStore::~CDomStore()
 {
-    for (void* slab : m_slabs) munmap(slab, kSlabSize);
+    for (ObjectSlab* slab : m_slabs) munmap(slab, kSlabSize);
     g_liveStores.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -102,34 +102,38 @@ std::uint32_t CDomStore::AddProcessingInstructionData(TextSpan span)
     return static_cast<std::uint32_t>(m_processingInstructionData.size() - 1);
 }
 
-void* CDomStore::AllocateObject()
+void* CDomStore::AllocateObject(std::uint32_t place)
 {
-    if (FreeBlock* block = m_freeBlocks) {
-        m_freeBlocks = block->next;
-        return block;
-    }
-    if (m_slabNext == m_slabEnd) {
-        // Twice the size, so that an aligned slab lies within; the rest goes back at once.
-        void* range = mmap(nullptr, 2 * kSlabSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (range == MAP_FAILED) throw std::bad_alloc();
-        const auto start = reinterpret_cast<std::uintptr_t>(range);
-        const std::uintptr_t aligned = (start + kSlabSize - 1) & ~(kSlabSize - 1);
-        if (aligned > start) munmap(range, aligned - start);
-        if (const std::uintptr_t end = start + 2 * kSlabSize; end > aligned + kSlabSize)
-            munmap(reinterpret_cast<void*>(aligned + kSlabSize), end - aligned - kSlabSize);
-        auto* slab = reinterpret_cast<std::byte*>(aligned);
-        try {
-            m_slabs.push_back(slab);
-        } catch (...) {
-            munmap(slab, kSlabSize);
-            throw;
+    void* block = m_freeBlocks;
+    if (block) {
+        m_freeBlocks = m_freeBlocks->next;
+    } else {
+        if (m_slabs.empty() || m_slabUsed == kObjectsPerSlab) {
+            // Twice the size, so that an aligned slab lies within; the rest goes back at once.
+            void* range = mmap(nullptr, 2 * kSlabSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (range == MAP_FAILED) throw std::bad_alloc();
+            const auto start = reinterpret_cast<std::uintptr_t>(range);
+            const std::uintptr_t aligned = (start + kSlabSize - 1) & ~(kSlabSize - 1);
+            if (aligned > start) munmap(range, aligned - start);
+            if (const std::uintptr_t end = start + 2 * kSlabSize; end > aligned + kSlabSize)
+                munmap(reinterpret_cast<void*>(aligned + kSlabSize), end - aligned - kSlabSize);
+            auto* slab = reinterpret_cast<ObjectSlab*>(aligned);
+            try {
+                m_slabs.push_back(slab);
+            } catch (...) {
+                munmap(slab, kSlabSize);
+                throw;
+            }
+            slab->store = this;
+            m_slabUsed = 0;
         }
-        *reinterpret_cast<CDomStore**>(slab) = this;
-        m_slabNext = slab + kObjectSize;  // the first block names the store
-        m_slabEnd = slab + kSlabSize;
+        block = m_slabs.back()->objects + m_slabUsed * kObjectSize;
+        ++m_slabUsed;
     }
-    void* block = m_slabNext;
-    m_slabNext += kObjectSize;
+    ObjectSlab* slab = SlabOf(block);
+    const std::size_t slot = SlotOf(slab, block);
+    slab->places[slot] = place;
+    std::atomic_ref<std::uint8_t>(slab->counts[slot]).store(1, std::memory_order_relaxed);
     return block;
 }
 
@@ -138,6 +142,78 @@ void CDomStore::FreeObject(void* block)
     auto* freeBlock = static_cast<FreeBlock*>(block);
     freeBlock->next = m_freeBlocks;
     m_freeBlocks = freeBlock;
+}
+
+std::uint32_t CDomStore::AddObjectReference(const void* block)
+{
+    ObjectSlab* slab = SlabOf(block);
+    std::uint8_t& cell = slab->counts[SlotOf(slab, block)];
+    std::atomic_ref<std::uint8_t> count(cell);
+    std::uint8_t seen = count.load(std::memory_order_relaxed);
+    for (;;) {
+        if (seen == kCountPinned) return kCountPinned;
+        if (seen + 1 < kCountPinned) {
+            if (count.compare_exchange_weak(seen, static_cast<std::uint8_t>(seen + 1), std::memory_order_relaxed))
+                return seen + 1u;
+            continue;
+        }
+        if (const std::uint32_t counted = slab->store->AddTableReference(block, cell); counted != 0) return counted;
+        seen = count.load(std::memory_order_relaxed);
+    }
+}
+
+std::uint32_t CDomStore::ReleaseObjectReference(const void* block)
+{
+    ObjectSlab* slab = SlabOf(block);
+    std::uint8_t& cell = slab->counts[SlotOf(slab, block)];
+    std::atomic_ref<std::uint8_t> count(cell);
+    std::uint8_t seen = count.load(std::memory_order_relaxed);
+    for (;;) {
+        if (seen == kCountPinned) return kCountPinned;
+        if (seen != kCountInTable) {
+            // The last release must see every write made through the object's other references.
+            if (count.compare_exchange_weak(seen, static_cast<std::uint8_t>(seen - 1), std::memory_order_acq_rel))
+                return seen - 1u;
+            continue;
+        }
+        if (const std::uint32_t counted = slab->store->ReleaseTableReference(block, cell); counted != 0) return counted;
+        seen = count.load(std::memory_order_relaxed);
+    }
+}
+
+// Gives the new count, or 0 when the count in the slab changed meanwhile and the caller should
+// look again. Only here does a count move between the slab and the table, under the lock, so a
+// count that reads kCountInTable is in the table.
+std::uint32_t CDomStore::AddTableReference(const void* block, std::uint8_t& cell)
+{
+    const std::lock_guard lock(m_tableLock);
+    std::atomic_ref<std::uint8_t> count(cell);
+    std::uint8_t seen = count.load(std::memory_order_relaxed);
+    if (seen == kCountInTable) return ++m_tableCounts.at(block);
+    if (seen + 1 != kCountPinned) return 0;
+    try {
+        m_tableCounts.emplace(block, seen + 1u);
+    } catch (const std::bad_alloc&) {
+        return count.compare_exchange_strong(seen, kCountPinned, std::memory_order_relaxed) ? kCountPinned : 0;
+    }
+    if (count.compare_exchange_strong(seen, kCountInTable, std::memory_order_relaxed)) return seen + 1u;
+    m_tableCounts.erase(block);
+    return 0;
+}
+
+std::uint32_t CDomStore::ReleaseTableReference(const void* block, std::uint8_t& cell)
+{
+    const std::lock_guard lock(m_tableLock);
+    std::atomic_ref<std::uint8_t> count(cell);
+    if (count.load(std::memory_order_relaxed) != kCountInTable) return 0;
+    const auto found = m_tableCounts.find(block);
+    const std::uint32_t left = --found->second;
+    if (left + 1 == kCountPinned) {
+        // Back below the table's threshold: the slab holds the count again.
+        m_tableCounts.erase(found);
+        count.store(static_cast<std::uint8_t>(left), std::memory_order_release);
+    }
+    return left;
 }
 
 CDomNode* CDomStore::TakeObjectVia(const void* object)

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -191,15 +192,27 @@ public:
     std::uint32_t DocumentElement() const { return m_documentElement; }
     void SetDocumentElement(std::uint32_t index) { m_documentElement = index; }
 
-    // Blocks of kObjectSize bytes for node objects, in aligned slabs that begin with their store,
-    // so that an object finds its store from its own address. Freed with the store.
-    static constexpr std::size_t kObjectSize = 16;
-    void* AllocateObject();
+    // Node objects are kObjectSize bytes, their vtable pointer alone. They come in aligned slabs
+    // that begin with their store; beside the objects a slab keeps each one's place word (what it
+    // points at, as CDomNode reads it) and reference count, found from the object's address.
+    // Freed with the store.
+    static constexpr std::size_t kObjectSize = 8;
+    // A block for an object whose place word is `place`, with one reference; throws
+    // std::bad_alloc when memory runs out.
+    void* AllocateObject(std::uint32_t place);
+    // Takes back a block whose count has come to 0.
     void FreeObject(void* block);
-    static CDomStore* OwnerOfObject(const void* block)
+    static CDomStore* OwnerOfObject(const void* block) { return SlabOf(block)->store; }
+    static std::uint32_t ObjectPlace(const void* block)
     {
-        return *reinterpret_cast<CDomStore* const*>(reinterpret_cast<std::uintptr_t>(block) & ~(kSlabSize - 1));
+        const ObjectSlab* slab = SlabOf(block);
+        return slab->places[SlotOf(slab, block)];
     }
+    // Adds a reference to the object in `block` and gives the new count.
+    static std::uint32_t AddObjectReference(const void* block);
+    // Takes a reference from the object in `block` and gives the count left; at 0 the caller
+    // frees the block.
+    static std::uint32_t ReleaseObjectReference(const void* block);
     // The entity reference node through which a node object was reached, kept apart for the
     // few objects that have one.
     void SetObjectVia(const void* object, CDomNode* via) { m_objectVias[object] = via; }
@@ -226,13 +239,44 @@ private:
     std::uint32_t m_documentElement = kNoIndex;
     DocumentProlog m_prolog;
 
+    // A slab of 256 KiB: its store, then the objects, their place words and their counts, side
+    // by side, so that an object's slot indexes all three. A count of kCountInTable stands for
+    // one kept in m_tableCounts (an object with that many references is rare, and a byte per
+    // object is what the view's millions of items can afford); kCountPinned marks an object
+    // whose count could not move to the table for want of memory, which then lives as long as
+    // the process: a leak rather than an early free.
     static constexpr std::size_t kSlabSize = std::size_t{1} << 18;
+    static constexpr std::size_t kSlabHeaderSize = 64;
+    static constexpr std::size_t kObjectsPerSlab = (kSlabSize - kSlabHeaderSize) / (kObjectSize + 4 + 1);
+    static constexpr std::uint8_t kCountInTable = 0xFF;
+    static constexpr std::uint8_t kCountPinned = 0xFE;
+    struct ObjectSlab {
+        CDomStore* store;
+        std::byte header[kSlabHeaderSize - sizeof(CDomStore*)];
+        std::byte objects[kObjectsPerSlab * kObjectSize];
+        std::uint32_t places[kObjectsPerSlab];
+        std::uint8_t counts[kObjectsPerSlab];
+    };
+    static_assert(sizeof(ObjectSlab) <= kSlabSize);
+    // The counts change through const objects: a reference count is not the object's value.
+    static ObjectSlab* SlabOf(const void* block)
+    {
+        return reinterpret_cast<ObjectSlab*>(reinterpret_cast<std::uintptr_t>(block) & ~(kSlabSize - 1));
+    }
+    static std::size_t SlotOf(const ObjectSlab* slab, const void* block)
+    {
+        return static_cast<std::size_t>(static_cast<const std::byte*>(block) - slab->objects) / kObjectSize;
+    }
+    std::uint32_t AddTableReference(const void* block, std::uint8_t& count);
+    std::uint32_t ReleaseTableReference(const void* block, std::uint8_t& count);
+
     struct FreeBlock {
         FreeBlock* next;
     };
-    std::vector<void*> m_slabs;
+    std::vector<ObjectSlab*> m_slabs;
     FreeBlock* m_freeBlocks = nullptr;
-    std::byte* m_slabNext = nullptr;  // the current slab's blocks not handed out yet
-    std::byte* m_slabEnd = nullptr;
+    std::size_t m_slabUsed = 0;  // the current slab's slots handed out so far
+    std::mutex m_tableLock;
+    std::unordered_map<const void*, std::uint32_t> m_tableCounts;
     std::unordered_map<const void*, CDomNode*> m_objectVias;
 };
