@@ -144,40 +144,31 @@ void CDomStore::FreeObject(void* block)
     m_freeBlocks = freeBlock;
 }
 
-std::uint32_t CDomStore::AddObjectReference(const void* block)
+std::uint32_t CDomStore::AddLargeReference(const void* block, std::uint8_t& cell)
 {
-    ObjectSlab* slab = SlabOf(block);
-    std::uint8_t& cell = slab->counts[SlotOf(slab, block)];
     std::atomic_ref<std::uint8_t> count(cell);
-    std::uint8_t seen = count.load(std::memory_order_relaxed);
-    for (;;) {
+    for (std::uint8_t seen = count.load(std::memory_order_relaxed);; seen = count.load(std::memory_order_relaxed)) {
         if (seen == kCountPinned) return kCountPinned;
         if (seen + 1 < kCountPinned) {
             if (count.compare_exchange_weak(seen, static_cast<std::uint8_t>(seen + 1), std::memory_order_relaxed))
                 return seen + 1u;
             continue;
         }
-        if (const std::uint32_t counted = slab->store->AddTableReference(block, cell); counted != 0) return counted;
-        seen = count.load(std::memory_order_relaxed);
+        if (const std::uint32_t counted = AddTableReference(block, cell); counted != 0) return counted;
     }
 }
 
-std::uint32_t CDomStore::ReleaseObjectReference(const void* block)
+std::uint32_t CDomStore::ReleaseLargeReference(const void* block, std::uint8_t& cell)
 {
-    ObjectSlab* slab = SlabOf(block);
-    std::uint8_t& cell = slab->counts[SlotOf(slab, block)];
     std::atomic_ref<std::uint8_t> count(cell);
-    std::uint8_t seen = count.load(std::memory_order_relaxed);
-    for (;;) {
+    for (std::uint8_t seen = count.load(std::memory_order_relaxed);; seen = count.load(std::memory_order_relaxed)) {
         if (seen == kCountPinned) return kCountPinned;
         if (seen != kCountInTable) {
-            // The last release must see every write made through the object's other references.
             if (count.compare_exchange_weak(seen, static_cast<std::uint8_t>(seen - 1), std::memory_order_acq_rel))
                 return seen - 1u;
             continue;
         }
-        if (const std::uint32_t counted = slab->store->ReleaseTableReference(block, cell); counted != 0) return counted;
-        seen = count.load(std::memory_order_relaxed);
+        if (const std::uint32_t counted = ReleaseTableReference(block, cell); counted != 0) return counted;
     }
 }
 

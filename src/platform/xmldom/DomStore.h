@@ -209,10 +209,33 @@ public:
         return slab->places[SlotOf(slab, block)];
     }
     // Adds a reference to the object in `block` and gives the new count.
-    static std::uint32_t AddObjectReference(const void* block);
+    static std::uint32_t AddObjectReference(const void* block)
+    {
+        ObjectSlab* slab = SlabOf(block);
+        std::uint8_t& cell = slab->counts[SlotOf(slab, block)];
+        std::atomic_ref<std::uint8_t> count(cell);
+        std::uint8_t seen = count.load(std::memory_order_relaxed);
+        while (seen + 1 < kCountPinned) {
+            if (count.compare_exchange_weak(seen, static_cast<std::uint8_t>(seen + 1), std::memory_order_relaxed))
+                return seen + 1u;
+        }
+        return slab->store->AddLargeReference(block, cell);
+    }
     // Takes a reference from the object in `block` and gives the count left; at 0 the caller
     // frees the block.
-    static std::uint32_t ReleaseObjectReference(const void* block);
+    static std::uint32_t ReleaseObjectReference(const void* block)
+    {
+        ObjectSlab* slab = SlabOf(block);
+        std::uint8_t& cell = slab->counts[SlotOf(slab, block)];
+        std::atomic_ref<std::uint8_t> count(cell);
+        std::uint8_t seen = count.load(std::memory_order_relaxed);
+        while (seen < kCountPinned) {
+            // The last release must see every write made through the object's other references.
+            if (count.compare_exchange_weak(seen, static_cast<std::uint8_t>(seen - 1), std::memory_order_acq_rel))
+                return seen - 1u;
+        }
+        return slab->store->ReleaseLargeReference(block, cell);
+    }
     // The entity reference node through which a node object was reached, kept apart for the
     // few objects that have one.
     void SetObjectVia(const void* object, CDomNode* via) { m_objectVias[object] = via; }
@@ -267,6 +290,9 @@ private:
     {
         return static_cast<std::size_t>(static_cast<const std::byte*>(block) - slab->objects) / kObjectSize;
     }
+    // The counts from kCountPinned - 1 up, through the table.
+    std::uint32_t AddLargeReference(const void* block, std::uint8_t& count);
+    std::uint32_t ReleaseLargeReference(const void* block, std::uint8_t& count);
     std::uint32_t AddTableReference(const void* block, std::uint8_t& count);
     std::uint32_t ReleaseTableReference(const void* block, std::uint8_t& count);
 
