@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -74,6 +75,29 @@ INSTANTIATE_TEST_SUITE_P(Forms, DomNodeCount, testing::Combine(testing::ValuesIn
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// The count is what several threads may change at once: references taken and given back on four
+// threads, to and fro across the threshold of the table, leave it where it began.
+TEST(DomNodeObjects, CountsChangedOnSeveralThreadsAtOnceComeOutExact)
+{
+    LoadResult result = LoadXml(kDocument);
+    ASSERT_TRUE(result.succeeded) << result.reason;
+    ComPtr<IXMLDOMNode> node = DocumentElement(result.document.Get());
+    IXMLDOMNode* object = node.Get();
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([object] {
+            for (int round = 0; round < 200; ++round) {
+                for (int i = 0; i < 100; ++i) object->AddRef();
+                for (int i = 0; i < 100; ++i) object->Release();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(object->AddRef(), 2u);
+    EXPECT_EQ(object->Release(), 1u);
+    EXPECT_EQ(NameOf(object), "r");
+}
 
 // A freed block, handed to a new object, carries nothing of the object before: neither its
 // node, nor its `via`, nor a count that had moved to the table.
