@@ -7,7 +7,7 @@
 # Each round runs every tool once per file, in turn; the table gives medians over the rounds and
 # the median of each round's ratio to the floor. Wall time and peak resident memory come from
 # /usr/bin/time. A tool whose memory estimate for a file (see memory_factors below: 25 times the
-# file for xmllint, 5.5 for tarnquill) is more than MemAvailable is skipped on that file, and its
+# file for xmllint, 3.5 for tarnquill on records) is more than MemAvailable is skipped on that file, and its
 # row says so; a file that the disk has no room for is not made, and its row says so.
 # In each round, right after tarnquill, tq_qt_open_bench opens the first records file once in the
 # program's window (offscreen, from a Release build with Qt in build-bench-qt, so that the other
@@ -132,20 +132,23 @@ measure_window() {  # file round
 }
 
 # Each tool's peak memory as a multiple of the file's size, at most: xmllint's tree up to about 25
-# (about 20 for records); tarnquill's about 5.5 on records (5573 MB for records-1G), less on other
-# shapes; the window's about the same (1106 MB for records-200M, Qt's own included); the DOM
-# alone about 1.5. A tool that would push the machine into swap, or to the out-of-memory killer,
-# is left out on that file. The check is made once per file, before the first round, so a tool
-# has every round or none.
-declare -A memory_factors=([xmllint]=25 [tarnquill]=5.5 [window]=5.5 [dom]=1.5)
+# (about 20 for records); tarnquill's and the window's by shape, from the figures of this table
+# (records 3.1 and 3.4, wide 5.1, text 1.5, deep 26: a deep file's size says little of its nodes);
+# the DOM alone about 1.5 (2.0 on wide files). A tool that would push the machine into swap, or to
+# the out-of-memory killer, is left out on that file. The check is made once per file, before the
+# first round, so a tool has every round or none.
+declare -A memory_factors=([xmllint]=25 [tarnquill]=3.5 [window]=3.7 [dom]=1.5)
+declare -A shape_factors=([records]=1 [text]=1 [wide]=1.6 [deep]=8)
 declare -A fits=()
 available_kb=$(awk '$1 == "MemAvailable:" { print $2 }' /proc/meminfo)
 for i in "${!files[@]}"; do
   file=${files[$i]}
   [ -f "$file" ] || continue
   bytes=$(stat -c %s "$file")
+  shape=$(basename "$file"); shape=${shape%%-*}
   for tool in "${!memory_factors[@]}"; do
     factor=${memory_factors[$tool]}
+    [ "$tool" = xmllint ] || factor=$(awk -v a="$factor" -v b="${shape_factors[$shape]:-1}" 'BEGIN { print a * b }')
     needed=$(awk -v bytes="$bytes" -v factor="$factor" 'BEGIN { printf "%.0f", bytes * factor }')
     if [ -n "$available_kb" ] && [ "$needed" -gt $(( available_kb * 1024 )) ]; then
       echo "$(basename "$file") $tool skipped $needed $(( available_kb * 1024 )) $factor" >>"$raw"
