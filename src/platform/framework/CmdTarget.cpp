@@ -40,18 +40,10 @@ std::size_t CacheSlot(const MessageMap* map, UINT message, UINT code, UINT id)
     return (hash ^ (hash >> 9)) % kCacheSize;
 }
 
-// The bit of a (message, code) pair in a summary's pairBits.
-unsigned long long PairBit(UINT message, UINT code)
-{
-    const std::uint32_t mixed = (message ^ (code * 0x9E3779B1u)) * 0x9E3779B1u;
-    return 1ull << (mixed >> 26);
-}
-
-const MessageMapSummary& SummaryOf(const MessageMap& ownMap)
+[[gnu::noinline]] void MakeSummary(const MessageMap& ownMap)
 {
     constexpr int kCapacity = MessageMapSummary::kCapacity;
     MessageMapSummary& summary = ownMap.summary;
-    if (summary.count >= 0) return summary;
     int count = 0;
     for (const MessageMap* map = &ownMap; map && count <= kCapacity; map = map->base ? map->base() : nullptr) {
         for (const MessageMapEntry* entry = map->entries; entry->thunk && count <= kCapacity; ++entry) {
@@ -63,29 +55,17 @@ const MessageMapSummary& SummaryOf(const MessageMap& ownMap)
             if (known != end) known->only = false;
             else if (count++ < kCapacity) {
                 *known = {entry->message, entry->code, entry, true};
-                summary.pairBits |= PairBit(entry->message, entry->code);
+                summary.pairBits |= MessageMapSummary::BitOf(entry->message, entry->code);
             }
         }
     }
     summary.count = count;
-    return summary;
 }
 
-}  // namespace
-
-const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message, UINT code, UINT id) const
+// The chain's walk, through the cache of recent answers: for chains the summary cannot hold, and
+// pairs with more than one entry, whose ids decide.
+[[gnu::noinline]] const MessageMapEntry* SearchChain(const MessageMap* ownMap, UINT message, UINT code, UINT id)
 {
-    const MessageMap* ownMap = GetMessageMap();
-    const MessageMapSummary& summary = SummaryOf(*ownMap);
-    if (summary.count <= MessageMapSummary::kCapacity) {
-        if ((summary.pairBits & PairBit(message, code)) == 0) return nullptr;
-        const MessageMapSummary::Pair* const end = summary.pairs + summary.count;
-        const MessageMapSummary::Pair* const pair = std::find_if(
-            summary.pairs, end,
-            [&](const MessageMapSummary::Pair& known) { return known.message == message && known.code == code; });
-        if (pair == end) return nullptr;
-        if (pair->only) return id >= pair->first->id && id <= pair->first->lastId ? pair->first : nullptr;
-    }
     CachedLookup& cached = g_lookupCache[CacheSlot(ownMap, message, code, id)];
     if (cached.map == ownMap && cached.message == message && cached.code == code && cached.id == id)
         return cached.entry;
@@ -101,6 +81,28 @@ const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message, UINT code, UIN
     }
     cached = {ownMap, message, code, id, found};
     return found;
+}
+
+}  // namespace
+
+const MessageMapEntry* CCmdTarget::FindEntryInChain(const MessageMap& ownMap, UINT message, UINT code, UINT id)
+{
+    MessageMapSummary& summary = ownMap.summary;
+    if (summary.count < 0) MakeSummary(ownMap);
+    if (summary.count <= MessageMapSummary::kCapacity) {
+        // The inline test is made only once the summary is.
+        if ((summary.pairBits & MessageMapSummary::BitOf(message, code)) == 0) return nullptr;
+        const MessageMapSummary::Pair* const end = summary.pairs + summary.count;
+        const MessageMapSummary::Pair* const pair = std::find_if<const MessageMapSummary::Pair*>(
+            summary.pairs, end,
+            [&](const MessageMapSummary::Pair& known) { return known.message == message && known.code == code; });
+        if (pair == end) return nullptr;
+        if (pair->only) {
+            summary.lastFound = pair;
+            return id >= pair->first->id && id <= pair->first->lastId ? pair->first : nullptr;
+        }
+    }
+    return SearchChain(&ownMap, message, code, id);
 }
 
 BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void* extra)

@@ -40,6 +40,22 @@ struct MessageMapSummary {
     int count = -1;  // -1: not made yet; kCapacity + 1: too many to hold
     unsigned long long pairBits = 0;
     Pair pairs[kCapacity] = {};
+    // The pair of one entry that was asked for last: a window gets runs of the same notification
+    // (one per item deleted), and the maps never change, so this never names a wrong entry.
+    const Pair* lastFound = nullptr;
+
+    // The bit of a (message, code) pair in pairBits.
+    static unsigned long long BitOf(UINT message, UINT code)
+    {
+        const UINT mixed = (message ^ (code * 0x9E3779B1u)) * 0x9E3779B1u;
+        return 1ull << (mixed >> 26);
+    }
+    // Whether the summary is made and holds the whole chain, and the pair is in none of its maps.
+    bool SaysAbsent(UINT message, UINT code) const
+    {
+        return static_cast<unsigned>(count) <= static_cast<unsigned>(kCapacity) &&
+               (pairBits & BitOf(message, code)) == 0;
+    }
 };
 
 struct MessageMap {
@@ -80,11 +96,24 @@ public:
     void EndWaitCursor();
 
     virtual const MessageMap* GetMessageMap() const;
-    // The first entry of this class's chain that matches, or null.
-    const MessageMapEntry* FindMessageEntry(UINT message, UINT code, UINT id) const;
+    // The first entry of this class's chain that matches, or null. The summary's one test for a
+    // message in no map is made here, inline, since most of a window's messages are such.
+    const MessageMapEntry* FindMessageEntry(UINT message, UINT code, UINT id) const
+    {
+        const MessageMap* map = GetMessageMap();
+        const MessageMapSummary& summary = map->summary;
+        if (summary.SaysAbsent(message, code)) return nullptr;
+        if (const MessageMapSummary::Pair* last = summary.lastFound;
+            last && last->message == message && last->code == code)
+            return id >= last->first->id && id <= last->first->lastId ? last->first : nullptr;
+        return FindEntryInChain(*map, message, code, id);
+    }
 
 protected:
     static const MessageMap* GetThisMessageMap();
+
+private:
+    static const MessageMapEntry* FindEntryInChain(const MessageMap& ownMap, UINT message, UINT code, UINT id);
 };
 
 #define DECLARE_MESSAGE_MAP()                     \

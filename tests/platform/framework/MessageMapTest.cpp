@@ -126,6 +126,42 @@ INSTANTIATE_TEST_SUITE_P(
                     LookupCase{"AnotherNotificationCode", true, WM_NOTIFY, 6, 7, nullptr}),
     [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
+// A chain keeps the one-entry pair it was last asked for; asking for another pair, another id of
+// that pair, or the same pair of another chain in between must still find each one's own entry.
+TEST(MessageMap, TheLastPairFoundAnswersOnlyItsOwnCodeAndIds)
+{
+    struct Step {
+        bool derived;
+        UINT message;
+        UINT code;
+        UINT id;
+        const char* handler;
+    };
+    const Step steps[] = {
+        {false, WM_NOTIFY, 5, 7, "base seven"},
+        {false, WM_NOTIFY, 5, 8, nullptr},  // the pair kept, an id outside its entry
+        {false, WM_NOTIFY, 6, 7, nullptr},
+        {true, WM_NOTIFY, 5, 8, "derived eight"},  // two entries in this chain: none is kept
+        {true, WM_CLOSE, 0, 0, "derived close"},
+        {true, WM_PAINT, 0, 0, "base paint"},
+        {true, WM_CLOSE, 0, 0, "derived close"},
+        {false, WM_CLOSE, 0, 0, nullptr},  // the base's chain never had the derived's pair
+        {false, WM_NOTIFY, 5, 7, "base seven"},
+    };
+    CPaintingTarget base;
+    CClosingTarget derived;
+    for (const Step& step : steps) {
+        g_calls.clear();
+        CCmdTarget& target = step.derived ? static_cast<CCmdTarget&>(derived) : base;
+        const MessageMapEntry* entry = target.FindMessageEntry(step.message, step.code, step.id);
+        LRESULT result = -1;
+        if (entry) entry->thunk(target, step.message, 0, 0, &result);
+        EXPECT_EQ(g_calls, step.handler ? std::vector<std::string>{step.handler} : std::vector<std::string>{})
+            << (step.derived ? "derived" : "base") << " message " << step.message << " code " << step.code << " id "
+            << step.id;
+    }
+}
+
 TEST(MessageMap, OwnEntriesComeFirstThenTheBaseChain)
 {
     g_calls.clear();
