@@ -146,11 +146,24 @@ BOOL DestroyWindow(HWND window)
 
 BOOL IsWindow(HWND window) { return Live(window) ? TRUE : FALSE; }
 
-LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+namespace {
+
+[[gnu::noinline]] LRESULT SendAfterLookUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    HWND__* record = Live(window);
+    HWND__* record = LookUp(window);
     if (!record) return 0;
     return record->procedure(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The look-up apart, so that a message to a recent window goes on to its procedure with no
+    // frame of its own here: nearly every message is one.
+    if (window == g_recentWindows[0] || window == g_recentWindows[1])
+        return window->procedure(window, message, wParam, lParam);
+    return SendAfterLookUp(window, message, wParam, lParam);
 }
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM lParam)
