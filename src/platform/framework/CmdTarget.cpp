@@ -55,7 +55,7 @@ std::size_t CacheSlot(const MessageMap* map, UINT message, UINT code, UINT id)
             if (known != end) known->only = false;
             else if (count++ < kCapacity) {
                 *known = {entry->message, entry->code, entry, true};
-                summary.pairBits |= MessageMapSummary::BitOf(entry->message, entry->code);
+                summary.pairBits |= MessageMapSummary::BitsOf(entry->message, entry->code);
             }
         }
     }
@@ -91,7 +91,8 @@ const MessageMapEntry* CCmdTarget::FindEntryInChain(const MessageMap& ownMap, UI
     if (summary.count < 0) MakeSummary(ownMap);
     if (summary.count <= MessageMapSummary::kCapacity) {
         // The inline test is made only once the summary is.
-        if ((summary.pairBits & MessageMapSummary::BitOf(message, code)) == 0) return nullptr;
+        const unsigned long long bits = MessageMapSummary::BitsOf(message, code);
+        if ((summary.pairBits & bits) != bits) return nullptr;
         const MessageMapSummary::Pair* const end = summary.pairs + summary.count;
         const MessageMapSummary::Pair* const pair = std::find_if<const MessageMapSummary::Pair*>(
             summary.pairs, end,

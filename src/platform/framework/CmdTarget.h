@@ -26,9 +26,10 @@ struct MessageMapEntry {
 // pair with the first entry for it in the chain's order, and whether that entry is the only one.
 // Most messages a window gets are in no map (the tree control's own messages reach the view this
 // way), and most that are have one entry: the summary answers both without a search or a look-up.
-// A chain of more pairs than it holds is searched for every message. `pairBits` has one bit set
-// for each pair held, at a place hashed from it: a message whose bit is clear is in no map,
-// answered with one test.
+// A chain of more pairs than it holds is searched for every message. `pairBits` has two bits set
+// for each pair held, at places hashed from it: a message whose two bits are not both set is in
+// no map, answered with one test. Two bits rather than one, so that a chain's handful of pairs
+// leaves few other messages (one of the tree control's was one) to a search.
 struct MessageMapSummary {
     struct Pair {
         UINT message;
@@ -44,17 +45,18 @@ struct MessageMapSummary {
     // (one per item deleted), and the maps never change, so this never names a wrong entry.
     const Pair* lastFound = nullptr;
 
-    // The bit of a (message, code) pair in pairBits.
-    static unsigned long long BitOf(UINT message, UINT code)
+    // The two bits of a (message, code) pair in pairBits (one, when they fall together).
+    static unsigned long long BitsOf(UINT message, UINT code)
     {
-        const UINT mixed = (message ^ (code * 0x9E3779B1u)) * 0x9E3779B1u;
-        return 1ull << (mixed >> 26);
+        const unsigned long long mixed = ((static_cast<unsigned long long>(message) << 32) | code) *
+                                         0x9E3779B97F4A7C15ull;
+        return (1ull << (mixed >> 58)) | (1ull << ((mixed >> 52) & 63));
     }
-    // Whether the summary is made and holds the whole chain, and the pair is in none of its maps.
+    // Whether the pair is in none of the maps of a summary that is made and holds the whole chain.
     bool SaysAbsent(UINT message, UINT code) const
     {
-        return static_cast<unsigned>(count) <= static_cast<unsigned>(kCapacity) &&
-               (pairBits & BitOf(message, code)) == 0;
+        const unsigned long long bits = BitsOf(message, code);
+        return static_cast<unsigned>(count) <= static_cast<unsigned>(kCapacity) && (pairBits & bits) != bits;
     }
 };
 
