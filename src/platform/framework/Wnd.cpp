@@ -72,10 +72,11 @@ void ReportOutOfMemory()
 
 }  // namespace
 
-LRESULT CWnd::FrameworkWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// One message through the object's message pump, with the message in place for Default(). With
+// `last` (WM_NCDESTROY), the object is taken off the window after it and ends its life.
+template <bool last>
+LRESULT CWnd::RouteMessage(CWnd* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    CWnd* self = FromHandlePermanent(window);
-    if (!self) return DefWindowProcW(window, message, wParam, lParam);
     const CurrentMessage saved = self->m_current;
     self->m_current = {message, wParam, lParam};
     const unsigned long detachments = g_detachments;
@@ -90,11 +91,26 @@ LRESULT CWnd::FrameworkWindowProcedure(HWND window, UINT message, WPARAM wParam,
     // A handler may have destroyed the window and with it the object (a frame closing itself).
     if (g_detachments != detachments && FromHandlePermanent(window) != self) return result;
     self->m_current = saved;
-    if (message == WM_NCDESTROY) {
+    if constexpr (last) {
         self->Detach();
         self->PostNcDestroy();
     }
     return result;
+}
+
+LRESULT CWnd::FrameworkWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* self = FromHandlePermanent(window);
+    if (!self) return DefWindowProcW(window, message, wParam, lParam);
+    // The last message apart, so that the others need not keep theirs past the handler.
+    if (message == WM_NCDESTROY) [[unlikely]]
+        return RouteLastMessage(self, window, message, wParam, lParam);
+    return RouteMessage<false>(self, window, message, wParam, lParam);
+}
+
+LRESULT CWnd::RouteLastMessage(CWnd* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return RouteMessage<true>(self, window, message, wParam, lParam);
 }
 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,

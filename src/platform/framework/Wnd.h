@@ -67,6 +67,10 @@ private:
     };
 
     static LRESULT FrameworkWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    template <bool last>
+    static LRESULT RouteMessage(CWnd* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    [[gnu::noinline]] static LRESULT RouteLastMessage(CWnd* self, HWND window, UINT message, WPARAM wParam,
+                                                      LPARAM lParam);
     static void AttachWhileCreating(HWND window, void* object);
     void Detach();
 
