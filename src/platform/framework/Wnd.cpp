@@ -102,7 +102,7 @@ LRESULT CWnd::FrameworkWindowProcedure(HWND window, UINT message, WPARAM wParam,
 {
     CWnd* self = FromHandlePermanent(window);
     if (!self) return DefWindowProcW(window, message, wParam, lParam);
-    // The last message apart, so that the others need not keep theirs past the handler.
+    // The last message on a path of its own, so that the others need not keep theirs past the handler.
     if (message == WM_NCDESTROY) [[unlikely]]
         return RouteLastMessage(self, window, message, wParam, lParam);
     return RouteMessage<false>(self, window, message, wParam, lParam);

@@ -159,8 +159,8 @@ namespace {
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // The look-up apart, so that a message to a recent window goes on to its procedure with no
-    // frame of its own here: nearly every message is one.
+    // A miss is looked up in a function of its own, so that a message to a recent window (nearly
+    // every message) goes on to its procedure without a stack frame here.
     if (window == g_recentWindows[0] || window == g_recentWindows[1])
         return window->procedure(window, message, wParam, lParam);
     return SendAfterLookUp(window, message, wParam, lParam);
