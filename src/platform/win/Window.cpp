@@ -49,9 +49,11 @@ std::unordered_map<HWND, std::unique_ptr<HWND__>>& LiveWindows()
 
 thread_local WindowCreationHook t_creationHook = nullptr;
 thread_local void* t_creationContext = nullptr;
-// Two live records found by a look-up, and which of them a miss replaces next; null entries match
-// only the null handle, which is never live.
-HWND__* g_recentWindows[2] = {nullptr, nullptr};
+// What an entry below holds while it names no window: a record that is no window's, so that no
+// handle, the null one included, matches it.
+HWND__ g_noWindow;
+// Two live records found by a look-up, and which of them a miss replaces next.
+HWND__* g_recentWindows[2] = {&g_noWindow, &g_noWindow};
 unsigned g_recentVictim = 0;
 
 [[gnu::noinline]] HWND__* LookUp(HWND window)
@@ -86,7 +88,7 @@ void DestroyTree(HWND window)
         siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
     }
     for (HWND__*& recent : g_recentWindows)
-        if (recent == record) recent = nullptr;
+        if (recent == record) recent = &g_noWindow;
     LiveWindows().erase(window);
 }
 

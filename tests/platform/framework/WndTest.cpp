@@ -148,3 +148,17 @@ TEST(Wnd, AHandlerThatRunsOutOfMemoryEndsItsMessageWithABox)
     EXPECT_EQ(window.GetWindowText(), u"still here");
     window.DestroyWindow();
 }
+
+// The window layer keeps the records it found last at hand, and empties an entry when its window
+// goes; a message to the null handle must not find a window in that empty entry.
+TEST(Wnd, AMessageToTheNullHandleAfterAWindowWentReachesNoWindow)
+{
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, u"gone", WS_OVERLAPPED, kArea, nullptr, 0));
+    const HWND handle = window.m_hWnd;
+    EXPECT_EQ(SendMessageW(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"sent")), TRUE);
+    window.DestroyWindow();
+    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_EQ(SendMessageW(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"late")), 0);
+    EXPECT_EQ(SendMessageW(nullptr, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"none")), 0);
+}
