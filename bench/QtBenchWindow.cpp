@@ -55,3 +55,19 @@ int RunInMainWindow(const char* name, std::function<CString()> nextFile, std::fu
     std::filesystem::remove_all(settings);
     return status;
 }
+
+std::optional<BenchArguments> ParseBenchArguments(const char* name, int argc, char** argv)
+{
+    BenchArguments arguments;
+    int firstFile = 1;
+    if (argc > 2 && std::string(argv[1]) == "--rounds") {
+        arguments.rounds = std::atoi(argv[2]);
+        firstFile = 3;
+    }
+    if (argc <= firstFile || arguments.rounds < 1) {
+        std::fprintf(stderr, "usage: %s [--rounds N] FILE...\n", name);
+        return std::nullopt;
+    }
+    arguments.files.assign(argv + firstFile, argv + argc);
+    return arguments;
+}

@@ -3,7 +3,10 @@
 // any message box reported on standard error. A program run by hand, never by ctest.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "platform/framework/String.h"
 
@@ -14,3 +17,11 @@ class CQtMainWindow;
 // `body` returns, or 1 when no main window came up. `name` is the benchmark's, for its messages
 // and its settings folder.
 int RunInMainWindow(const char* name, std::function<CString()> nextFile, std::function<int(CQtMainWindow&)> body);
+
+// A window benchmark's command line, `[--rounds N] FILE...` (5 rounds unless given); null, with
+// the usage on standard error, when it is not one.
+struct BenchArguments {
+    int rounds = 5;
+    std::vector<std::filesystem::path> files;
+};
+std::optional<BenchArguments> ParseBenchArguments(const char* name, int argc, char** argv);

@@ -160,17 +160,10 @@ bool Measure(CQtMainWindow& window, Row& row)
 
 int main(int argc, char** argv)
 {
-    int rounds = 5;
-    int firstFile = 1;
-    if (argc > 2 && std::string(argv[1]) == "--rounds") {
-        rounds = std::atoi(argv[2]);
-        firstFile = 3;
-    }
-    if (argc <= firstFile || rounds < 1) {
-        std::fprintf(stderr, "usage: tq_qt_expand_bench [--rounds N] FILE...\n");
-        return 2;
-    }
-    std::vector<std::filesystem::path> files(argv + firstFile, argv + argc);
+    const std::optional<BenchArguments> arguments = ParseBenchArguments("tq_qt_expand_bench", argc, argv);
+    if (!arguments) return 2;
+    const int rounds = arguments->rounds;
+    const std::vector<std::filesystem::path>& files = arguments->files;
     std::size_t next = 0;
     return RunInMainWindow(
         "tq_qt_expand_bench", [&] { return CString::FromUtf8(files[next].string()); },

@@ -63,17 +63,10 @@ int OpenAndDraw(CQtMainWindow& window)
 
 int main(int argc, char** argv)
 {
-    int rounds = 5;
-    int firstFile = 1;
-    if (argc > 2 && std::string(argv[1]) == "--rounds") {
-        rounds = std::atoi(argv[2]);
-        firstFile = 3;
-    }
-    if (argc <= firstFile || rounds < 1) {
-        std::fprintf(stderr, "usage: tq_qt_open_bench [--rounds N] FILE...\n");
-        return 2;
-    }
-    const std::vector<std::filesystem::path> files(argv + firstFile, argv + argc);
+    const std::optional<BenchArguments> arguments = ParseBenchArguments("tq_qt_open_bench", argc, argv);
+    if (!arguments) return 2;
+    const int rounds = arguments->rounds;
+    const std::vector<std::filesystem::path>& files = arguments->files;
     const std::filesystem::path blank = std::filesystem::temp_directory_path() /
                                         ("tarnquill-open-bench-" + std::to_string(getpid()) + ".xml");
     if (!(std::ofstream(blank) << "<blank/>\n")) {
