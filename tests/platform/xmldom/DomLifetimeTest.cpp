@@ -79,13 +79,8 @@ TEST(DomLifetime, EachLoadStartsFromACleanDocument)
     LoadResult result = LoadXml("<first/>");
     ASSERT_TRUE(result.succeeded);
     ComPtr<IXMLDOMNode> first = DocumentElement(result.document.Get());
-    auto stream = AdoptRef(CMemoryStream::Create("<second><unclosed></second>"));
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_UNKNOWN;
-    source.punkVal = stream.Get();
     VARIANT_BOOL ok = VARIANT_TRUE;
-    EXPECT_EQ(result.document->load(source, &ok), S_FALSE);
+    EXPECT_EQ(LoadInto(result.document.Get(), "<second><unclosed></second>", &ok), S_FALSE);
     EXPECT_EQ(ok, VARIANT_FALSE);
     EXPECT_FALSE(DocumentElement(result.document.Get()));
     EXPECT_FALSE(FirstChild(result.document.Get()));

@@ -144,13 +144,8 @@ TEST(DomNodeObjects, ObjectsOfAnUnloadedDocumentKeepItUntilTheLastGoes)
     ComPtr<IXMLDOMNode> attributeText = FirstChild(FirstAttribute(element.Get()).Get());
     std::vector<ComPtr<IXMLDOMNode>> copies(300, element);
 
-    auto stream = AdoptRef(CMemoryStream::Create("<other/>"));
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_UNKNOWN;
-    source.punkVal = stream.Get();
     VARIANT_BOOL ok = VARIANT_FALSE;
-    ASSERT_EQ(result.document->load(source, &ok), S_OK);
+    ASSERT_EQ(LoadInto(result.document.Get(), "<other/>", &ok), S_OK);
     EXPECT_EQ(NameOf(DocumentElement(result.document.Get()).Get()), "other");
     EXPECT_EQ(CDomStore::LiveCount(), before + 2);
 

@@ -5,16 +5,31 @@
 #include "platform/xmldom/DomDocument.h"
 #include "platform/xmldom/DomDump.h"
 
-LoadResult LoadFrom(IUnknown* stream)
+namespace {
+
+HRESULT LoadStreamInto(IXMLDOMDocument* document, IUnknown* stream, VARIANT_BOOL* ok)
 {
-    LoadResult result;
-    if (FAILED(CreateDomDocument(IID_IXMLDOMDocument, result.document.ReleaseAndGetVoidAddress()))) return result;
     VARIANT source;
     VariantInit(&source);
     source.vt = VT_UNKNOWN;
     source.punkVal = stream;
+    return document->load(source, ok);
+}
+
+}  // namespace
+
+HRESULT LoadInto(IXMLDOMDocument* document, const std::string& bytes, VARIANT_BOOL* ok)
+{
+    auto stream = AdoptRef(CMemoryStream::Create(bytes));
+    return LoadStreamInto(document, stream.Get(), ok);
+}
+
+LoadResult LoadFrom(IUnknown* stream)
+{
+    LoadResult result;
+    if (FAILED(CreateDomDocument(IID_IXMLDOMDocument, result.document.ReleaseAndGetVoidAddress()))) return result;
     VARIANT_BOOL ok = VARIANT_FALSE;
-    result.status = result.document->load(source, &ok);
+    result.status = LoadStreamInto(result.document.Get(), stream, &ok);
     result.succeeded = ok != VARIANT_FALSE;
     ComPtr<IXMLDOMParseError> error;
     result.document->get_parseError(error.ReleaseAndGetAddressOf());

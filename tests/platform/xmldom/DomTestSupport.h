@@ -21,6 +21,9 @@ struct LoadResult {
 LoadResult LoadXml(const std::string& bytes, ULONG chunk = 0xFFFFFFFFu);
 // Loads from a given stream object; `document` is null when none could be made.
 LoadResult LoadFrom(IUnknown* stream);
+// Loads `bytes` into an existing document, as load() with a stream; what load() returns, with
+// its success in `ok`.
+HRESULT LoadInto(IXMLDOMDocument* document, const std::string& bytes, VARIANT_BOOL* ok);
 // The whole dump of the document (see DomDump.h); "load failed: <reason>" when it did not load.
 std::string DumpXml(const std::string& bytes, ULONG chunk = 0xFFFFFFFFu);
 // A node's name, kind and text.
