@@ -264,8 +264,11 @@ TEST(TreeItemStore_Data, EveryDataWordReadsBackPastTheTableOfHighHalves)
         ASSERT_TRUE(window.Delete(items[i].first));
         items[i].first = nullptr;
     }
-    for (const auto& [item, data] : items)
-        if (item) ASSERT_EQ(window.Get(item).lParam, data);
+    for (const auto& [item, data] : items) {
+        if (item) {
+            ASSERT_EQ(window.Get(item).lParam, data);
+        }
+    }
     EXPECT_EQ(DeletedData(window.notifications).size(), (items.size() + 1) / 3);
 
     // An emptied tree starts a new table.

@@ -124,7 +124,9 @@ TEST_P(DroppedFile, IsTheFirstLocalFileWithTheBytesOfItsPath)
     data.setUrls(GetParam().urls);
     CString path;
     EXPECT_EQ(DroppedFilePath(data, path), !GetParam().path.empty());
-    if (!GetParam().path.empty()) EXPECT_EQ(path.Str(), GetParam().path);
+    if (!GetParam().path.empty()) {
+        EXPECT_EQ(path.Str(), GetParam().path);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
