@@ -29,7 +29,9 @@ HTREEITEM CSysTreeView::InsertItem(const TVINSERTSTRUCTW* insert)
     Slot parent = CTreeItemStore::kRootSlot;
     if (!ResolveParent(insert->hParent, parent)) {
         // A child for a placeholder without a record: the placeholder needs one first.
-        parent = RealiseNamedPlaceholder(insert->hParent);
+        const Slot holder = m_items.PlaceholderParent(insert->hParent);
+        if (holder == CTreeItemStore::kNone) return nullptr;
+        parent = RealisePlaceholder(holder);
         if (parent == CTreeItemStore::kNone) return nullptr;
     }
 
@@ -58,7 +60,9 @@ HTREEITEM CSysTreeView::InsertItem(const TVINSERTSTRUCTW* insert)
     }
     const int image = (fields.mask & TVIF_IMAGE) ? fields.iImage : 0;
     const int selectedImage = (fields.mask & TVIF_SELECTEDIMAGE) ? fields.iSelectedImage : 0;
-    if (label.empty() && m_items.CanAddPlaceholder(parent) && IsPlaceholderLike(parent, fields, image, selectedImage))
+    if (label.empty() && m_items.CanAddPlaceholder(parent) && !((fields.mask & TVIF_PARAM) && fields.lParam != 0) &&
+        !((fields.mask & TVIF_STATE) && (fields.state & fields.stateMask & kSettableStates) != 0) &&
+        image == m_items.ImageOf(parent) && selectedImage == m_items.SelectedImageOf(parent))
         return InsertPlaceholder(parent);
 
     const Slot slot = m_items.Allocate(label);
@@ -112,20 +116,6 @@ CTreeItemStore::Slot CSysTreeView::RealisePlaceholder(Slot parent)
     const Slot slot = m_items.RealisePlaceholder(parent);
     if (slot != CTreeItemStore::kNone && pending) m_items.At(slot).flags |= CTreeItemStore::kPending;
     return slot;
-}
-
-bool CSysTreeView::IsPlaceholderLike(Slot parent, const TVITEMW& fields, int image, int selectedImage) const
-{
-    const bool text = (fields.mask & TVIF_TEXT) && fields.pszText && fields.pszText[0] != u'\0';
-    return !text && !((fields.mask & TVIF_PARAM) && fields.lParam != 0) &&
-           !((fields.mask & TVIF_STATE) && (fields.state & fields.stateMask & kSettableStates) != 0) &&
-           image == m_items.ImageOf(parent) && selectedImage == m_items.SelectedImageOf(parent);
-}
-
-CTreeItemStore::Slot CSysTreeView::RealiseNamedPlaceholder(HTREEITEM item)
-{
-    const Slot holder = m_items.PlaceholderParent(item);
-    return holder == CTreeItemStore::kNone ? CTreeItemStore::kNone : RealisePlaceholder(holder);
 }
 
 std::uint32_t CSysTreeView::RowOfSlot(Slot slot) const
@@ -286,8 +276,12 @@ BOOL CSysTreeView::Expand(HTREEITEM item, UINT action)
 {
     if (m_deleting || m_expanding) return FALSE;
     Slot slot = m_items.Resolve(item);
-    if (slot == CTreeItemStore::kNone) slot = RealiseNamedPlaceholder(item);
-    if (slot == CTreeItemStore::kNone) return FALSE;
+    if (slot == CTreeItemStore::kNone) {
+        const Slot holder = m_items.PlaceholderParent(item);
+        if (holder == CTreeItemStore::kNone) return FALSE;
+        slot = RealisePlaceholder(holder);
+        if (slot == CTreeItemStore::kNone) return FALSE;
+    }
     const UINT state = m_items.At(slot).state;
     const bool expanded = (state & TVIS_EXPANDED) != 0;
     const bool expandedOnce = (state & TVIS_EXPANDEDONCE) != 0;
@@ -368,8 +362,12 @@ BOOL CSysTreeView::SelectItem(UINT relation, HTREEITEM item)
     Slot slot = CTreeItemStore::kNone;
     if (item) {
         slot = m_items.Resolve(item);
-        if (slot == CTreeItemStore::kNone) slot = RealiseNamedPlaceholder(item);
-        if (slot == CTreeItemStore::kNone) return FALSE;
+        if (slot == CTreeItemStore::kNone) {
+            const Slot holder = m_items.PlaceholderParent(item);
+            if (holder == CTreeItemStore::kNone) return FALSE;
+            slot = RealisePlaceholder(holder);
+            if (slot == CTreeItemStore::kNone) return FALSE;
+        }
     }
     if (slot == m_caret) return TRUE;
     const Slot previous = m_caret;
@@ -434,10 +432,13 @@ BOOL CSysTreeView::SetItem(const TVITEMW* item)
         if ((item->mask & TVIF_TEXT) && item->pszText == LPSTR_TEXTCALLBACKW) return FALSE;
         // What changes nothing (as the data word 0 a program sets once more) keeps it without a
         // record.
-        if (IsPlaceholderLike(holder, *item, (item->mask & TVIF_IMAGE) ? item->iImage : m_items.ImageOf(holder),
-                              (item->mask & TVIF_SELECTEDIMAGE) ? item->iSelectedImage
-                                                                : m_items.SelectedImageOf(holder)))
-            return TRUE;
+        const bool changes = ((item->mask & TVIF_TEXT) && item->pszText && item->pszText[0] != u'\0') ||
+                             ((item->mask & TVIF_IMAGE) && item->iImage != m_items.ImageOf(holder)) ||
+                             ((item->mask & TVIF_SELECTEDIMAGE) &&
+                              item->iSelectedImage != m_items.SelectedImageOf(holder)) ||
+                             ((item->mask & TVIF_PARAM) && item->lParam != 0) ||
+                             ((item->mask & TVIF_STATE) && (item->state & item->stateMask & kSettableStates) != 0);
+        if (!changes) return TRUE;
         slot = RealisePlaceholder(holder);
         if (slot == CTreeItemStore::kNone) return FALSE;
     }

@@ -144,12 +144,7 @@ private:
     // The record of the placeholder under `parent`, made now, pending as the placeholder was;
     // kNone when memory runs out.
     Slot RealisePlaceholder(Slot parent);
-    // The same for the placeholder without a record that `item` names; kNone when it names none.
-    Slot RealiseNamedPlaceholder(HTREEITEM item);
     HTREEITEM InsertPlaceholder(Slot parent);
-    // Whether an item of these fields (with these images) under `parent` is what a placeholder
-    // without a record stands for: no text, the parent's images, state 0 and data word 0.
-    bool IsPlaceholderLike(Slot parent, const TVITEMW& fields, int image, int selectedImage) const;
     // Sends the placeholder's TVN_DELETEITEMW and deletes it, inside a deletion (m_deleting).
     void DropPlaceholder(Slot parent);
     bool NoteInsert(Slot parent, Slot previous, bool append, int& row, bool& pending);
