@@ -165,10 +165,10 @@ void CSysTreeView::ClearPendingFlags()
 {
     if (m_pendingCount == 0) return;
     // A placeholder without a record in the range carries no flag.
-    const std::uint32_t records = std::min(m_pendingCount, m_items.At(m_pendingParent).childCount);
+    const std::uint32_t records = std::min(m_pendingCount, m_items.RecordCount(m_pendingParent));
     Slot child = m_items.LastChild(m_pendingParent);
     for (std::uint32_t steps = 1; steps < records; ++steps) child = m_items.Previous(child);
-    for (; records > 0 && child != CTreeItemStore::kNone; child = m_items.At(child).next) {
+    for (; records > 0 && child != CTreeItemStore::kNone; child = m_items.Next(child)) {
         for (Slot slot = child; slot != CTreeItemStore::kNone; slot = m_items.NextInSubtree(slot, child))
             m_items.At(slot).flags &= static_cast<std::uint8_t>(~CTreeItemStore::kPending);
     }
@@ -344,7 +344,7 @@ HTREEITEM CSysTreeView::GetNextItem(HTREEITEM item, UINT relation) const
     }
     const CTreeItemStore::Record& record = m_items.At(slot);
     switch (relation) {
-    case TVGN_NEXT: return m_items.HandleOf(record.next);
+    case TVGN_NEXT: return m_items.HandleOf(m_items.Next(slot));
     case TVGN_PREVIOUS: {
         const Slot previous = m_items.Previous(slot);
         if (previous == CTreeItemStore::kNone && m_items.HasPlaceholder(record.parent))

@@ -214,7 +214,7 @@ inline HTREEITEM CSysTreeView::NextSiblingOf(HTREEITEM item) const
     Slot next = CTreeItemStore::kNone;
     if (slot != CTreeItemStore::kNone) {
         if (IsPending(slot)) return nullptr;
-        next = m_items.At(slot).next;
+        next = m_items.Next(slot);
     } else {
         // A placeholder without a record comes before its parent's first record.
         const Slot parent = m_items.PlaceholderParent(item);
@@ -262,7 +262,7 @@ void CSysTreeView::ForEachReportedChild(HTREEITEM parent, Visit&& visit) const
     if (m_items.HasPlaceholder(slot)) visit(m_items.PlaceholderHandle(slot), false);
     // The rows not reported yet are the last ones of their parent: the level ends at the first.
     for (Slot child = m_items.At(slot).firstChild; child != CTreeItemStore::kNone && !IsPending(child);
-         child = m_items.At(child).next)
+         child = m_items.Next(child))
         visit(m_items.HandleOf(child), ReportedChildCount(child) > 0);
 }
 
@@ -316,13 +316,13 @@ void CSysTreeView::WalkReported(Visit&& visit) const
             }
         }
         // On to the next sibling, or that of the nearest ancestor that has one.
-        while (reported(m_items.At(slot).next) == Store::kNone) {
+        while (reported(m_items.Next(slot)) == Store::kNone) {
             if (rows.empty()) return;
             slot = m_items.At(slot).parent;
             row = rows.back();
             rows.pop_back();
         }
-        slot = m_items.At(slot).next;
+        slot = m_items.Next(slot);
         ++row;
     }
 }

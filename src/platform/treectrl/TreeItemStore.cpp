@@ -5,7 +5,7 @@
 #include <new>
 
 static_assert(sizeof(void*) == 8, "item handles carry a 32-bit generation above the slot");
-static_assert(sizeof(CTreeItemStore::Record) == 36, "an item record takes 36 bytes");
+static_assert(sizeof(CTreeItemStore::Record) == 32, "an item record takes 32 bytes");
 
 CTreeItemStore::CTreeItemStore()
 {
@@ -23,7 +23,7 @@ CTreeItemStore::Slot CTreeItemStore::Allocate(std::u16string_view label)
 
     Slot slot = m_freeHead;
     if (slot != kNone) {
-        m_freeHead = At(slot).next;
+        m_freeHead = At(slot).nextOrCount;
     } else {
         // Keys (KeyOf) are twice the slot plus one, and must fit in 32 bits.
         if (m_slotEnd == kSlotEnd) {
@@ -56,19 +56,24 @@ void CTreeItemStore::Link(Slot slot, Slot parent, Slot previous)
     Record& parentRecord = At(parent);
     const Slot first = parentRecord.firstChild;
     const Slot last = LastChild(parent);
-    const Slot next = previous == kNone ? first : At(previous).next;
+    const std::uint32_t count = RecordCount(parent) + 1;
+    const Slot next = previous == kNone ? first : Next(previous);
     record.parent = parent;
-    record.next = next;
     if (previous == kNone) {
         parentRecord.firstChild = slot;
         record.previous = first == kNone ? slot : last;
     } else {
         record.previous = previous;
-        At(previous).next = slot;
+        At(previous).nextOrCount = slot;
     }
-    if (next != kNone) At(next).previous = slot;
-    else At(parentRecord.firstChild).previous = slot;
-    ++parentRecord.childCount;
+    if (next != kNone) {
+        At(next).previous = slot;
+        record.nextOrCount = next;
+        At(last).nextOrCount = kCountTag | count;
+    } else {
+        At(parentRecord.firstChild).previous = slot;
+        record.nextOrCount = kCountTag | count;
+    }
 
     if (!(parentRecord.flags & kIndexed)) return;
     // An append keeps the index valid; anything else would shift rows, so the index goes.
@@ -102,27 +107,29 @@ void CTreeItemStore::Unlink(Slot slot)
     }
     const Slot first = parentRecord.firstChild;
     const Slot last = At(first).previous;
+    const std::uint32_t count = At(last).nextOrCount & kCountMask;
     if (parentRecord.flags & kIndexed) {
         // Removing either end keeps the other rows where they are.
         RowIndex& index = m_rowIndexes.find(parent)->second;
-        if (parentRecord.childCount == 1) DropRowIndex(parent);
+        if (count == 1) DropRowIndex(parent);
         else if (slot == first) ++index.base;
         else if (slot == last) index.slots.pop_back();
         else DropRowIndex(parent);
     }
-    const Slot next = record.next;
+    const Slot next = Next(slot);
     if (slot == first) {
         parentRecord.firstChild = next;
         if (next != kNone) At(next).previous = last;
     } else {
-        At(record.previous).next = next;
+        At(record.previous).nextOrCount = next;
         if (next != kNone) At(next).previous = record.previous;
         else At(first).previous = record.previous;
     }
-    --parentRecord.childCount;
+    // The last child left carries the count.
+    if (count > 1) At(slot == last ? record.previous : last).nextOrCount = kCountTag | (count - 1);
     record.parent = kNone;
     record.previous = kNone;
-    record.next = kNone;
+    record.nextOrCount = kNone;
 }
 
 void CTreeItemStore::Free(Slot slot)
@@ -147,7 +154,7 @@ void CTreeItemStore::Free(Slot slot)
     }
     // A slot whose generation would wrap is retired, so that no old handle can ever match again.
     if (++record.generation == 0) return;
-    record.next = m_freeHead;
+    record.nextOrCount = m_freeHead;
     m_freeHead = slot;
 }
 
@@ -274,9 +281,9 @@ CTreeItemStore::RowIndex* CTreeItemStore::BuildRowIndex(Slot parent) const
     if (!ReserveRows()) return nullptr;
     try {
         RowIndex index;
-        index.slots.reserve(parentRecord.childCount);
+        index.slots.reserve(RecordCount(parent));
         std::uint32_t row = 0;
-        for (Slot child = parentRecord.firstChild; child != kNone; child = At(child).next) {
+        for (Slot child = parentRecord.firstChild; child != kNone; child = Next(child)) {
             index.slots.push_back(child);
             m_rows[child] = row++;
         }
@@ -309,13 +316,14 @@ void CTreeItemStore::DropRowIndex(Slot parent) const
 CTreeItemStore::Slot CTreeItemStore::ChildAt(Slot parent, std::uint32_t row) const
 {
     const Record& parentRecord = At(parent);
-    if (row >= parentRecord.childCount) return kNone;
+    const std::uint32_t count = RecordCount(parent);
+    if (row >= count) return kNone;
     if (row == 0) return parentRecord.firstChild;
-    if (row == parentRecord.childCount - 1) return LastChild(parent);
+    if (row == count - 1) return LastChild(parent);
     if (const RowIndex* index = BuildRowIndex(parent)) return index->slots[index->base + row];
     // Without memory for an index, walk: slow, but still an answer.
     Slot child = parentRecord.firstChild;
-    while (row-- > 0) child = At(child).next;
+    while (row-- > 0) child = Next(child);
     return child;
 }
 
@@ -324,10 +332,10 @@ std::uint32_t CTreeItemStore::RowOf(Slot slot) const
     const Record& record = At(slot);
     const Record& parentRecord = At(record.parent);
     if (slot == parentRecord.firstChild) return 0;
-    if (slot == LastChild(record.parent)) return parentRecord.childCount - 1;
+    if (slot == LastChild(record.parent)) return RecordCount(record.parent) - 1;
     if (const RowIndex* index = BuildRowIndex(record.parent)) return m_rows[slot] - index->base;
     std::uint32_t row = 0;
-    for (Slot child = parentRecord.firstChild; child != slot; child = At(child).next) ++row;
+    for (Slot child = parentRecord.firstChild; child != slot; child = Next(child)) ++row;
     return row;
 }
 
@@ -335,7 +343,8 @@ CTreeItemStore::Slot CTreeItemStore::NextInSubtree(Slot slot, Slot top) const
 {
     if (At(slot).firstChild != kNone) return At(slot).firstChild;
     while (slot != top) {
-        if (At(slot).next != kNone) return At(slot).next;
+        const Slot next = Next(slot);
+        if (next != kNone) return next;
         slot = At(slot).parent;
     }
     return kNone;

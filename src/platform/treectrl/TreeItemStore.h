@@ -1,4 +1,4 @@
-// The items of one tree control: 36-byte records in blocks, addressed by slot, linked into
+// The items of one tree control: 32-byte records in blocks, addressed by slot, linked into
 // doubly linked sibling lists by 32-bit slots. Labels live in a label arena and image pairs in a
 // small table of the pairs in use, so an item with an empty label costs its record and nothing
 // else. Insert and delete cost constant time; a parent's row index (child at row, row of child)
@@ -36,9 +36,11 @@ public:
     static constexpr std::uint8_t kPlaceholderUsed = 0x20;      // the item has had its one placeholder
     static constexpr std::uint8_t kFormerPlaceholder = 0x40;    // the record is a realised placeholder
 
-    // Siblings form a list that is doubly linked through `next` and `previous`, where the first
-    // child's `previous` names the last child, so that the parent needs no field for it. Read
-    // the links through Previous and LastChild. The data word keeps its low half in the record
+    // Siblings form a list that is doubly linked through `nextOrCount` and `previous`, where the
+    // first child's `previous` names the last child and the last child's `nextOrCount` holds,
+    // under kCountTag, how many records its parent has as children, so that the parent needs no
+    // field for either. Read the links and the count through Next, Previous, LastChild and
+    // RecordCount. The data word keeps its low half in the record
     // and its high half as an index into a small table of the high halves in use (a program's
     // data words are mostly pointers, which share a few), so that the record needs no 8-byte
     // alignment; read and set it through DataOf and SetData.
@@ -46,8 +48,7 @@ public:
         Slot parent = kNone;
         Slot firstChild = kNone;
         Slot previous = kNone;
-        Slot next = kNone;  // also the free list's link
-        std::uint32_t childCount = 0;
+        std::uint32_t nextOrCount = kNone;  // also the free list's link
         CTreeLabelArena::Ref label = CTreeLabelArena::kEmpty;
         std::uint32_t dataLow = 0;
         // A slot is retired when its generation would wrap, so 16 bits only bound how often
@@ -109,7 +110,7 @@ public:
     bool CanAddPlaceholder(Slot parent) const
     {
         const Record& record = At(parent);
-        return parent != kRootSlot && record.childCount == 0 &&
+        return parent != kRootSlot && record.firstChild == kNone &&
                !(record.flags & (kPlaceholder | kPlaceholderRealised | kPlaceholderUsed));
     }
     // Gives `parent` (CanAddPlaceholder) its placeholder: an empty leaf with the parent's images,
@@ -125,8 +126,13 @@ public:
     // Children, the placeholder without a record counted.
     std::uint32_t ChildrenOf(Slot parent) const
     {
-        const Record& record = At(parent);
-        return record.childCount + ((record.flags & kPlaceholder) ? 1u : 0u);
+        return RecordCount(parent) + ((At(parent).flags & kPlaceholder) ? 1u : 0u);
+    }
+    // Children that are records.
+    std::uint32_t RecordCount(Slot parent) const
+    {
+        const Slot first = At(parent).firstChild;
+        return first == kNone ? 0 : At(At(first).previous).nextOrCount & kCountMask;
     }
     // A number for each live item and each placeholder, below KeyLimit(), that no other one has
     // at the same time: twice the slot, or twice the parent's plus one for a placeholder.
@@ -141,6 +147,12 @@ public:
     Record& At(Slot slot) { return m_blocks[slot >> kBlockBits][slot & kBlockMask]; }
     const Record& At(Slot slot) const { return m_blocks[slot >> kBlockBits][slot & kBlockMask]; }
 
+    // The sibling after a linked record, or kNone for the last child.
+    Slot Next(Slot slot) const
+    {
+        const std::uint32_t next = At(slot).nextOrCount;
+        return (next & kCountTag) ? kNone : next;
+    }
     // The sibling before a linked record, or kNone for the first child.
     Slot Previous(Slot slot) const
     {
@@ -209,6 +221,9 @@ private:
     };
 
     static constexpr std::uintptr_t kPlaceholderTag = std::uintptr_t{1} << 63;
+    // Slots stay below 2^31, so the top bit tells a count from a slot.
+    static constexpr std::uint32_t kCountTag = 0x80000000u;
+    static constexpr std::uint32_t kCountMask = ~kCountTag;
     // Record::dataHigh of a data word whose high half is in m_wideData, once the table is full.
     static constexpr std::uint8_t kWideData = 0xFF;
 

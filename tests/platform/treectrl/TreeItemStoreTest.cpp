@@ -132,9 +132,10 @@ TEST(TreeItemStore_Labels, LabelsSurviveTheDeletionOfTheirNeighboursInTheSameChu
     for (const auto& [item, label] : kept) EXPECT_EQ(window.Label(item), label);
 }
 
-// The sibling list keeps its last child in the first child's back link: after every insert at
-// the front, in the middle or at the end, and every delete of the first, a middle or the last
-// child, walks both ways, the row access and the count agree with a plain list.
+// The sibling list keeps its last child in the first child's back link and the parent's count in
+// the last child's forward link: after every insert at the front, in the middle or at the end,
+// and every delete of the first, a middle or the last child, the count, walks both ways and the
+// row access agree with a plain list.
 TEST(TreeItemStore_Links, RandomInsertsAndDeletesKeepBothWalksAndTheRowsRight)
 {
     for (unsigned seed : {1u, 2u, 3u, 4u}) {
@@ -163,6 +164,7 @@ TEST(TreeItemStore_Links, RandomInsertsAndDeletesKeepBothWalksAndTheRowsRight)
                 ASSERT_TRUE(window.Delete(*at));
                 model.erase(at);
             }
+            ASSERT_EQ(TreeControlFromWindow(window.Tree())->ChildCount(parent), static_cast<int>(model.size()));
             if (step % 100 != 99) continue;
             const std::vector<HTREEITEM> expected(model.begin(), model.end());
             ASSERT_EQ(window.Children(parent), expected);
