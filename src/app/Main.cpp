@@ -19,8 +19,14 @@
 #include "res/ProgramResources.h"
 #include "res/Version.h"
 #if TARNQUILL_WITH_QT
-#include "platform/gui/qt/QtDisplay.h"
 #include "platform/gui/qt/QtUserInterface.h"
+#endif
+#if TARNQUILL_WITH_QT || TARNQUILL_WINDOW_PROGRAM
+#include <unistd.h>
+
+#include <climits>
+
+#include "platform/gui/qt/QtDisplay.h"
 #endif
 
 // The one application object, made before main runs.
@@ -90,6 +96,33 @@ int RunWindow(int argc, char** argv, const char* file)
 }
 #endif
 
+#if TARNQUILL_WINDOW_PROGRAM
+// This program holds the print and find modes alone, so that they start without the window's
+// libraries; the desktop window is the program kWindowProgram beside it (in the build
+// tree) or in ../libexec/tarnquill (when installed), run in this process's place with the same
+// arguments. Returns only when it cannot be run, with the reason in `reason`.
+constexpr const char* kWindowProgram = "tarnquill-window";
+
+void RunWindowProgram(char** argv, std::string& reason)
+{
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        reason = std::strerror(errno);
+        return;
+    }
+    std::string folder(self, static_cast<std::size_t>(length));
+    folder.erase(folder.rfind('/') + 1);
+    for (const char* place : {"", "../libexec/tarnquill/"}) {
+        const std::string program = folder + place + kWindowProgram;
+        execv(program.c_str(), argv);
+        // Only a program that is not there sends the search on.
+        reason = std::strerror(errno);
+        if (errno != ENOENT) return;
+    }
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -150,6 +183,17 @@ int main(int argc, char** argv)
 #if TARNQUILL_WITH_QT
         if (HasDisplay()) return RunWindow(argc, argv, file);
         std::fputs("tarnquill: no display found; showing the tree in the terminal instead.\n", stderr);
+#elif TARNQUILL_WINDOW_PROGRAM
+        if (HasDisplay()) {
+            std::string reason;
+            RunWindowProgram(argv, reason);
+            std::fprintf(stderr,
+                         "tarnquill: the desktop window (%s) could not be started: %s; showing the tree in the "
+                         "terminal instead.\n",
+                         kWindowProgram, reason.c_str());
+        } else {
+            std::fputs("tarnquill: no display found; showing the tree in the terminal instead.\n", stderr);
+        }
 #else
         std::fputs("tarnquill: this build has no desktop window; showing the tree in the terminal instead.\n", stderr);
 #endif
