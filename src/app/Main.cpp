@@ -200,5 +200,5 @@ int main(int argc, char** argv)
         if (!file) return UsageError("name a file to see its tree in the terminal.");
     }
     if (!file) return UsageError("--print needs a file.");
-    return RunPrintMode(CString::FromNameBytes(file), depth, stdout, stderr);
+    return RunPrintMode(CString::FromNameBytes(file), depth, stdout, stderr, PrintModeEnd::EndProcess);
 }

@@ -1,5 +1,6 @@
 #include "app/PrintMode.h"
 
+#include <cstdlib>
 #include <new>
 
 #include "app/TreePrinter.h"
@@ -9,13 +10,9 @@
 
 namespace {
 
-int PrintTree(const CString& path, int maxDepth, std::FILE* out, std::FILE* err)
+int Status(CTreePrinter::Outcome outcome, std::FILE* err)
 {
-    CTerminalDocument document(path, err);
-    if (!document.Open()) return 1;
-
-    CTreePrinter printer(document.View().GetTreeCtrl(), maxDepth, out, &document.Reported());
-    switch (printer.PrintAndConsume(document.View().GetTreeCtrl().GetRootItem())) {
+    switch (outcome) {
     case CTreePrinter::Outcome::Written: return 0;
     case CTreePrinter::Outcome::Stopped: return 1;
     case CTreePrinter::Outcome::LabelUnreadable:
@@ -25,6 +22,25 @@ int PrintTree(const CString& path, int maxDepth, std::FILE* out, std::FILE* err)
     }
     std::fputs("tarnquill: could not write the tree to standard output.\n", err);
     return 1;
+}
+
+int PrintTree(const CString& path, int maxDepth, std::FILE* out, std::FILE* err, PrintModeEnd end)
+{
+    CTerminalDocument document(path, err);
+    if (!document.Open()) return 1;
+
+    CTreePrinter printer(document.View().GetTreeCtrl(), maxDepth, out, &document.Reported());
+    const bool endProcess = end == PrintModeEnd::EndProcess;
+    const int status =
+        Status(printer.PrintAndConsume(document.View().GetTreeCtrl().GetRootItem(),
+                                       endProcess ? CTreePrinter::Root::Keep : CTreePrinter::Root::Delete),
+               err);
+    if (endProcess) {
+        // The printer has flushed `out` and said how it went; only the messages may be waiting.
+        std::fflush(err);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 }  // namespace
@@ -69,12 +85,12 @@ bool CTerminalDocument::Open()
     return m_document.OnOpenDocument(m_path) && !m_reported;
 }
 
-int RunPrintMode(const CString& path, int maxDepth, std::FILE* out, std::FILE* err)
+int RunPrintMode(const CString& path, int maxDepth, std::FILE* out, std::FILE* err, PrintModeEnd end)
 {
     // Memory that runs out outside any window's message (where the framework reports it) ends
     // the print here, with what was written so far in whole lines.
     try {
-        return PrintTree(path, maxDepth, out, err);
+        return PrintTree(path, maxDepth, out, err, end);
     } catch (const std::bad_alloc&) {
         std::fflush(out);
         std::fputs("tarnquill: there is not enough memory to show the whole tree.\n", err);

@@ -15,7 +15,15 @@
 
 class CTarnquillView;
 
-int RunPrintMode(const CString& path, int maxDepth, std::FILE* out, std::FILE* err);
+// How the print mode ends once the tree is written. Return gives every item and node back, as
+// any window does, and returns the status. EndProcess, for the program's own run, ends the
+// process with the status as soon as both outputs are flushed: the items, nodes and document go
+// with the process, where giving back millions of them one by one would only add time to a
+// script's wait.
+enum class PrintModeEnd { Return, EndProcess };
+
+int RunPrintMode(const CString& path, int maxDepth, std::FILE* out, std::FILE* err,
+                 PrintModeEnd end = PrintModeEnd::Return);
 
 // A message box's text as the terminal gets it: in UTF-8, and where it names the file in
 // quotation marks, as the framework's file messages do, the name is written as the tree's labels

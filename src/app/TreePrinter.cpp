@@ -39,7 +39,7 @@ bool CTreePrinter::Flush()
     return !m_failed;
 }
 
-CTreePrinter::Outcome CTreePrinter::PrintAndConsume(HTREEITEM root)
+CTreePrinter::Outcome CTreePrinter::PrintAndConsume(HTREEITEM root, Root atEnd)
 {
     const auto stopped = [this] { return m_stop && *m_stop; };
     HTREEITEM item = root;
@@ -68,7 +68,7 @@ CTreePrinter::Outcome CTreePrinter::PrintAndConsume(HTREEITEM root)
         bool entered = false;
         while (item) {
             if (item == root) {
-                m_tree.DeleteItem(root);
+                if (atEnd == Root::Delete) m_tree.DeleteItem(root);
                 item = nullptr;
                 break;
             }

@@ -23,8 +23,11 @@ public:
         LabelUnreadable,  // an item's label could not be read (memory ran short)
         OutputFailed,     // the output could not be written
     };
+    // What becomes of the root when everything is written: deleted with what is left below it,
+    // or kept, for a process that ends right after and need not give its items back one by one.
+    enum class Root { Delete, Keep };
     // Writes `root` and everything below it, each line whole, and tells how it went.
-    Outcome PrintAndConsume(HTREEITEM root);
+    Outcome PrintAndConsume(HTREEITEM root, Root atEnd = Root::Delete);
 
     // The label as it is written: UTF-8 with control characters escaped (AppendEscapedText).
     static void AppendEscapedLabel(std::u16string_view label, std::string& out);

@@ -17,6 +17,7 @@
 #include "res/Resource.h"
 #include "support/GeneratedXml.h"
 #include "support/PrintCapture.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -177,4 +178,38 @@ TEST(Version, CommandLineAboutBoxAndVersionBlockAgree)
               "Tarnquill Version " + std::to_string(numbers[0]) + "." + std::to_string(numbers[1]));
     EXPECT_EQ(std::vector<WORD>(version->productVersion, version->productVersion + 4),
               std::vector<WORD>(numbers, numbers + 4));
+}
+
+// The program's own run ends its process as soon as the tree is written, leaving the items to go
+// with it: its outputs and status are those of a run that gives every item back.
+TEST(PrintModeProcess, EndsWithTheOutputsAndStatusOfARunThatGivesEverythingBack)
+{
+    TempDir folder;
+    const auto file = folder.Write("input.xml", kDocument);
+    const auto broken = folder.Write("broken.xml", "<r><a></r>");
+    for (const auto& [path, depth] : {std::pair{file, -1}, std::pair{file, 1}, std::pair{broken, -1}}) {
+        SCOPED_TRACE(path.filename().string() + " to depth " + std::to_string(depth));
+        std::vector<std::string> arguments{"--print"};
+        if (depth >= 0) arguments.insert(arguments.end(), {"--depth", std::to_string(depth)});
+        arguments.push_back(path.string());
+        const ProgramRun run = RunProgram(TARNQUILL_BINARY, arguments);
+        const PrintResult inProcess = PrintFile(path, depth);
+        EXPECT_EQ(run.status, inProcess.status);
+        EXPECT_EQ(run.out, inProcess.out);
+        EXPECT_EQ(run.err, inProcess.err);
+    }
+}
+
+// An output that cannot be written is still a failure when the process ends early.
+TEST(PrintModeProcess, AnOutputThatCannotBeWrittenFails)
+{
+    TempDir folder;
+    const auto file = folder.Write("input.xml", kDocument);
+    const auto err = folder.Path() / "err.txt";
+    const std::string command = std::string("'") + TARNQUILL_BINARY + "' --print '" + file.string() +
+                                "' >/dev/full 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(ReadAll(err), "tarnquill: could not write the tree to standard output.\n");
 }
