@@ -15,9 +15,6 @@ int Status(CTreePrinter::Outcome outcome, std::FILE* err)
     switch (outcome) {
     case CTreePrinter::Outcome::Written: return 0;
     case CTreePrinter::Outcome::Stopped: return 1;
-    case CTreePrinter::Outcome::LabelUnreadable:
-        std::fputs("tarnquill: the tree is incomplete: there was not enough memory to read an item's label.\n", err);
-        return 1;
     case CTreePrinter::Outcome::OutputFailed: break;
     }
     std::fputs("tarnquill: could not write the tree to standard output.\n", err);

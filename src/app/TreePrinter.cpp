@@ -1,5 +1,7 @@
 #include "app/TreePrinter.h"
 
+#include <charconv>
+
 #include "platform/win/EscapedText.h"
 
 namespace {
@@ -9,26 +11,23 @@ constexpr std::size_t kFlushSize = 1 << 16;
 }  // namespace
 
 CTreePrinter::CTreePrinter(const CTreeCtrl& tree, int maxDepth, std::FILE* out, const bool* stop)
-    : m_tree(tree), m_maxDepth(maxDepth), m_out(out), m_stop(stop)
+    : m_tree(tree), m_control(TreeControlFromWindow(tree.m_hWnd)), m_maxDepth(maxDepth), m_out(out), m_stop(stop)
 {
     m_buffer.reserve(kFlushSize + 4096);
 }
 
 void CTreePrinter::AppendEscapedLabel(std::u16string_view label, std::string& out) { AppendEscapedText(label, out); }
 
-bool CTreePrinter::WriteLine(HTREEITEM item, int depth)
+void CTreePrinter::WriteLine(HTREEITEM item, int depth)
 {
-    int image = 0;
-    int selectedImage = 0;
-    m_tree.GetItemImage(item, image, selectedImage);
-    if (!m_tree.GetItemText(item, m_label)) return false;
     m_buffer.append(static_cast<std::size_t>(depth) * 2, ' ');
-    m_buffer += std::to_string(image);
+    char number[16];
+    const auto written = std::to_chars(number, number + sizeof number, m_control->ImageOf(item));
+    m_buffer.append(number, written.ptr);
     m_buffer.push_back(' ');
-    AppendEscapedText(m_label.View(), m_buffer);
+    AppendEscapedText(m_control->LabelOf(item), m_buffer);
     m_buffer.push_back('\n');
     if (m_buffer.size() >= kFlushSize) Flush();
-    return true;
 }
 
 bool CTreePrinter::Flush()
@@ -42,20 +41,16 @@ bool CTreePrinter::Flush()
 CTreePrinter::Outcome CTreePrinter::PrintAndConsume(HTREEITEM root, Root atEnd)
 {
     const auto stopped = [this] { return m_stop && *m_stop; };
-    HTREEITEM item = root;
+    HTREEITEM item = m_control && m_control->IsItem(root) ? root : nullptr;
     int depth = 0;
     while (item && !m_failed && !stopped()) {
-        if (!WriteLine(item, depth)) {
-            // The lines before it are whole; they go out, and the print says why it ends here.
-            Flush();
-            return Outcome::LabelUnreadable;
-        }
+        WriteLine(item, depth);
         if (m_maxDepth < 0 || depth < m_maxDepth) {
             // Only an item with a child can have anything to fill: its placeholder is that child.
-            if (m_tree.GetChildItem(item)) m_tree.Expand(item, TVE_EXPAND);
+            if (m_control->FirstChildOf(item)) m_tree.Expand(item, TVE_EXPAND);
             // A fill that went wrong has said so: its items are not written as if they were all.
             if (stopped()) break;
-            if (HTREEITEM child = m_tree.GetChildItem(item)) {
+            if (HTREEITEM child = m_control->FirstChildOf(item)) {
                 item = child;
                 ++depth;
                 continue;
@@ -72,8 +67,8 @@ CTreePrinter::Outcome CTreePrinter::PrintAndConsume(HTREEITEM root, Root atEnd)
                 item = nullptr;
                 break;
             }
-            HTREEITEM next = m_tree.GetNextSiblingItem(item);
-            HTREEITEM parent = next ? nullptr : m_tree.GetParentItem(item);
+            HTREEITEM next = m_control->NextSiblingOf(item);
+            HTREEITEM parent = next ? nullptr : m_control->ParentOf(item);
             if (entered) m_tree.DeleteItem(item);
             if (next) {
                 item = next;

@@ -3,25 +3,28 @@
 // with `\\`, `\n`, `\r`, `\t` and `\xHH` for the other control characters and U+007F. Items are
 // expanded through the control as they are reached, so each fill runs the view's own handler;
 // an item whose subtree is written is deleted with it in one step (the items it was not
-// entered for go with their parent), which keeps memory to the levels not yet written.
+// entered for go with their parent), which keeps memory to the levels not yet written. Like the
+// window's backend, it reads the items through the control's read access rather than by
+// messages: the tree it prints has no observer, so those reads answer the whole tree.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #include "platform/framework/TreeCtrl.h"
+#include "platform/treectrl/TreeControl.h"
 
 class CTreePrinter {
 public:
-    // `maxDepth` < 0: no limit; otherwise no item deeper than it is written or expanded. While
-    // `stop` (when given) is true, nothing more is written: a fill that failed has said so.
+    // `tree` is a tree control's window without an observer. `maxDepth` < 0: no limit; otherwise
+    // no item deeper than it is written or expanded. While `stop` (when given) is true, nothing
+    // more is written: a fill that failed has said so.
     CTreePrinter(const CTreeCtrl& tree, int maxDepth, std::FILE* out, const bool* stop = nullptr);
 
     enum class Outcome {
-        Written,          // every item, and the output flushed
-        Stopped,          // `stop` became true; the lines written so far are whole
-        LabelUnreadable,  // an item's label could not be read (memory ran short)
-        OutputFailed,     // the output could not be written
+        Written,       // every item, and the output flushed
+        Stopped,       // `stop` became true; the lines written so far are whole
+        OutputFailed,  // the output could not be written
     };
     // What becomes of the root when everything is written: deleted with what is left below it,
     // or kept, for a process that ends right after and need not give its items back one by one.
@@ -33,15 +36,14 @@ public:
     static void AppendEscapedLabel(std::u16string_view label, std::string& out);
 
 private:
-    // False when the label could not be read; nothing of the line is kept then.
-    bool WriteLine(HTREEITEM item, int depth);
+    void WriteLine(HTREEITEM item, int depth);
     bool Flush();
 
     CTreeCtrl m_tree;
+    const CSysTreeView* m_control;  // null when `tree` is no tree control: nothing is printed
     int m_maxDepth;
     std::FILE* m_out;
     const bool* m_stop;
     std::string m_buffer;
-    CString m_label;
     bool m_failed = false;
 };
