@@ -10,8 +10,8 @@
 # file for xmllint, 3.5 for tarnquill on records) is more than MemAvailable is skipped on that file, and its
 # row says so; a file that the disk has no room for is not made, and its row says so.
 # In each round, right after tarnquill, tq_qt_open_bench opens the first records file once in the
-# program's window (offscreen, from a Release build with Qt in build-bench-qt, so that the other
-# tools stay the build without Qt): File Open until the root and its first level are drawn. Its
+# program's window (offscreen, from the same Release build in build-bench): File Open until the
+# root and its first level are drawn. Its
 # time beside tarnquill's, and their ratio, make a section of their own.
 # Then tq_repeat_load_bench loads the first records file ten times in one process and reports the
 # peak memory after the first load and after the last. The table, the window's section and that
@@ -54,14 +54,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 
+# tarnquill holds the print mode without the window's libraries, as installed; the window's
+# benchmark comes from the same build.
 build="$top/build-bench"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNQUILL_TESTS=OFF -DTARNQUILL_WITH_QT=OFF >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNQUILL_TESTS=OFF -DTARNQUILL_WITH_QT=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" \
-  --target tarnquill tq_generate_xml tq_expat_floor tq_dom_load tq_repeat_load_bench >/dev/null
-# A folder of its own: with Qt on, tarnquill itself would link Qt and start more slowly.
-build_qt="$top/build-bench-qt"
-cmake -S "$top" -B "$build_qt" -DCMAKE_BUILD_TYPE=Release -DTARNQUILL_TESTS=OFF -DTARNQUILL_WITH_QT=ON >/dev/null
-cmake --build "$build_qt" -j "$(nproc)" --target tq_qt_open_bench >/dev/null
+  --target tarnquill tq_generate_xml tq_expat_floor tq_dom_load tq_repeat_load_bench tq_qt_open_bench >/dev/null
 
 raw=$(mktemp)
 window_err=$(mktemp)
@@ -111,7 +109,7 @@ done
 tarnquill="$build/src/app/tarnquill"
 dom="$build/bench/tq_dom_load"
 floor="$build/bench/tq_expat_floor"
-open_bench="$build_qt/bench/tq_qt_open_bench"
+open_bench="$build/bench/tq_qt_open_bench"
 
 measure() {  # tool file round command...
   local tool=$1 file=$2 round=$3
