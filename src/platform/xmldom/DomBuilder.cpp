@@ -97,7 +97,7 @@ LoadOutcome CDomBuilder::Run(ISequentialStream* stream)
             FailAt(XmlParseError::kOutOfMemory, kOutOfMemoryReason, 0, 0);
             return m_outcome;
         }
-        m_pass.frames.push_back(Frame{0, kNoIndex, false});
+        if (!PushFrame(Frame{0, kNoIndex, false})) return m_outcome;
         const bool parsed = ParseStream(stream);
         if ((parsed || WaitsForEarlierErrors(m_outcome.code)) && ReadEntityContents(parsed)) return LoadOutcome{};
     } catch (const std::bad_alloc&) {
@@ -195,7 +195,7 @@ bool CDomBuilder::ParseStream(ISequentialStream* stream)
         }
         if (m_failed) return false;
         if (last) return true;
-        if (m_store.DocumentElement() != kNoIndex && m_pass.frames.size() == 1) {
+        if (m_store.DocumentElement() != kNoIndex && m_pass.frames.Size() == 1) {
             wanted = kLargestEpilog;
             continue;
         }
@@ -234,22 +234,29 @@ void CDomBuilder::FlushText()
     if (!m_pass.textPending) return;
     m_pass.textPending = false;
     const std::size_t length = m_store.TextSize() - m_pass.textStart;
-    if (m_pass.textAllWhite && !m_pass.frames.back().preserve) {
+    if (m_pass.textAllWhite && !m_pass.frames.Back().preserve) {
         m_store.TruncateText(m_pass.textStart);
         return;
     }
     AddChild(NodeKind::Text, static_cast<std::uint32_t>(m_pass.textStart), static_cast<std::uint32_t>(length));
 }
 
+bool CDomBuilder::PushFrame(const Frame& frame)
+{
+    if (m_pass.frames.Push(frame)) return true;
+    Fail(XmlParseError::kOutOfMemory, kOutOfMemoryReason);
+    return false;
+}
+
 std::uint32_t CDomBuilder::AddChild(NodeKind kind, std::uint32_t first, std::uint32_t second)
 {
     // Only in an entity's small document is there no open element: its content ended the root
     // that stands for the reference, and the parser lets a comment or an instruction follow.
-    if (m_pass.frames.empty()) {
+    if (m_pass.frames.Empty()) {
         Fail(XmlParseError::kEntityContent, EntityContentReason("it ends an element that it did not start."));
         return kNoIndex;
     }
-    Frame& frame = m_pass.frames.back();
+    Frame& frame = m_pass.frames.Back();
     const std::uint32_t node = m_store.AddNode(kind, frame.node, first, second);
     if (node == kNoIndex) {
         Fail(XmlParseError::kDocumentTooLarge, kTooManyNodes);
@@ -299,7 +306,7 @@ bool CDomBuilder::AddAttribute(std::uint32_t name, std::string_view value, std::
 void CDomBuilder::OnStartElement(const XML_Char* name, const XML_Char** attributes)
 {
     FlushText();
-    if (m_pass.inEntity && m_pass.frames.empty()) {
+    if (m_pass.inEntity && m_pass.frames.Empty()) {
         // The root of an entity's small document holds the entity's content, read in the context
         // of its references: their bindings (which its start tag declares) and xml:space.
         const ContentReading& reading = m_readings[m_pass.reading];
@@ -309,7 +316,7 @@ void CDomBuilder::OnStartElement(const XML_Char* name, const XML_Char** attribut
             return;
         }
         m_store.EntityContents()[m_pass.reading] = node;
-        m_pass.frames.push_back(Frame{node, kNoIndex, reading.preserve});
+        if (!PushFrame(Frame{node, kNoIndex, reading.preserve})) return;
         m_namespaces.Enter(reading.bindings);
         m_pass.pendingNamespaces.clear();
         return;
@@ -317,7 +324,7 @@ void CDomBuilder::OnStartElement(const XML_Char* name, const XML_Char** attribut
     const std::string_view raw = name;
     const std::uint32_t nameId = InternParserName(raw);
     std::uint32_t firstAttribute = kNoIndex;
-    bool preserve = m_pass.frames.back().preserve;
+    bool preserve = m_pass.frames.Back().preserve;
     // Declarations that an attribute default makes count as expansion, as defaulted attributes do.
     bool defaultsNamespace = false;
     if (m_anyNamespaceDefault && !m_pass.pendingNamespaces.empty()) {
@@ -345,14 +352,14 @@ void CDomBuilder::OnStartElement(const XML_Char* name, const XML_Char** attribut
     if (firstAttribute != kNoIndex) m_store.Attribute(m_store.AttributeCount() - 1).name |= kLastAttribute;
     const std::uint32_t node = AddChild(NodeKind::Element, nameId, firstAttribute);
     if (node == kNoIndex) return;
-    if (!m_pass.inEntity && m_pass.frames.size() == 1) m_store.SetDocumentElement(node);
-    m_pass.frames.push_back(Frame{node, kNoIndex, preserve});
+    if (!m_pass.inEntity && m_pass.frames.Size() == 1) m_store.SetDocumentElement(node);
+    PushFrame(Frame{node, kNoIndex, preserve});
 }
 
 void CDomBuilder::OnEndElement(const XML_Char*)
 {
     FlushText();
-    m_pass.frames.pop_back();
+    m_pass.frames.Pop();
 }
 
 // In an entity's content a carriage return in sealed text came through as its stand-in.
@@ -435,7 +442,7 @@ void CDomBuilder::OnStartNamespace(const XML_Char* prefix, const XML_Char* uri)
     std::string prefixText = prefix ? prefix : "";
     std::string uriText = uri ? uri : "";
     // Those of the root of an entity's document restore the state that its reading names.
-    m_namespaces.Declare(prefixText, uriText, !(m_pass.inEntity && m_pass.frames.empty()));
+    m_namespaces.Declare(prefixText, uriText, !(m_pass.inEntity && m_pass.frames.Empty()));
     m_pass.pendingNamespaces.emplace_back(std::move(prefixText), std::move(uriText));
 }
 
@@ -470,7 +477,7 @@ void CDomBuilder::OnDefault(const XML_Char* data, int length)
 {
     // In content the parser hands references to external entities here; those to internal and
     // undeclared ones go to the skipped-entity handler.
-    if (m_pass.frames.empty() || (!m_pass.inEntity && m_pass.frames.size() < 2)) return;
+    if (m_pass.frames.Empty() || (!m_pass.inEntity && m_pass.frames.Size() < 2)) return;
     if (length >= 3 && data[0] == '&' && data[length - 1] == ';')
         AddEntityReference(std::string_view(data + 1, static_cast<std::size_t>(length - 2)));
 }

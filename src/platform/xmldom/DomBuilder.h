@@ -23,6 +23,7 @@
 #include "platform/xmldom/BindingStack.h"
 #include "platform/xmldom/DomStore.h"
 #include "platform/xmldom/EntityText.h"
+#include "platform/xmldom/MappedBuffer.h"
 #include "platform/xmldom/ParseErrorCodes.h"
 #include "platform/xmldom/PreparedInput.h"
 #include "platform/xmldom/UnknownEncoding.h"
@@ -155,8 +156,13 @@ private:
         std::uint32_t reading = kNoIndex;  // in an entity's parse, the content read
         LONG line = 0;                     // where a reader meets it
         LONG position = 0;
-        std::string standIn{};        // of its entity
-        std::vector<Frame> frames{};  // the open elements, below them the document or content node
+        std::string standIn{};  // of its entity
+        // The open elements, below them the document or content node. In a mapping of its own,
+        // not on the heap: a deep document's stack, grown there, would raise the allocator's
+        // threshold for mapping large blocks, the parser's buffer would then come from the heap
+        // too, and freeing that buffer after the parser's million small blocks makes the
+        // allocator merge them all at once.
+        CMappedArray<Frame> frames{};
         bool textPending = false;
         bool textAllWhite = true;
         std::size_t textStart = 0;
@@ -218,6 +224,8 @@ private:
     // one; valid until the next call.
     std::string_view RestoreReturns(std::string_view text);
     void FlushText();
+    // Opens an element or content node; false, with the load failed, when memory runs out.
+    bool PushFrame(const Frame& frame);
     // Appends a node as the last child of the open element or entity content; kNoIndex, with the
     // load failed, when the store can hold no more nodes.
     std::uint32_t AddChild(NodeKind kind, std::uint32_t first, std::uint32_t second);

@@ -97,11 +97,15 @@ bool CDomBuilder::ReadEntityContents(bool documentParsed)
 void CDomBuilder::ReadContent(const Step& step)
 {
     const ContentReading reading = m_readings[step.index];
+    // The stack's mapping serves the next parse too.
+    CMappedArray<Frame> frames = std::move(m_pass.frames);
+    frames.Clear();
     m_pass = Pass{.inEntity = true,
                   .reading = step.index,
                   .line = step.line,
                   .position = step.position,
                   .standIn = FactsOf(m_internalEntities[reading.entity]).standIn};
+    m_pass.frames = std::move(frames);
     // The states stay: readings made in this parse and the ones before name them.
     m_namespaces.UndeclareAll();
     if (!CreateParser("UTF-8")) {
@@ -267,7 +271,7 @@ std::uint32_t CDomBuilder::ReadingFor(std::uint32_t index)
     JudgeDependence(index);
     const InternalEntity& entity = m_internalEntities[index];
     const ReadingKey key{index, entity.dependsOnBindings ? m_namespaces.State() : CBindingStack::kNoBindings,
-                         entity.dependsOnSpace && m_pass.frames.back().preserve};
+                         entity.dependsOnSpace && m_pass.frames.Back().preserve};
     const auto [found, added] = m_readingIds.try_emplace(key, static_cast<std::uint32_t>(m_readings.size()));
     const std::uint32_t reading = found->second;
     if (added) {

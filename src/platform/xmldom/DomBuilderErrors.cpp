@@ -258,22 +258,22 @@ std::string CDomBuilder::ContextReason(XML_Error error) const
     switch (error) {
     case XML_ERROR_NO_ELEMENTS:
         if (!m_input.SawBytes() && !m_pass.inEntity) return "The document is empty.";
-        if (m_pass.frames.size() > 1)
+        if (m_pass.frames.Size() > 1)
             return "The document ends before the end tag of <" +
-                   m_store.Name(m_store.Node(m_pass.frames.back().node).first) + ">.";
+                   m_store.Name(m_store.Node(m_pass.frames.Back().node).first) + ">.";
         return {};
     case XML_ERROR_TAG_MISMATCH: {
         const std::string context = ContextText(false);
         const std::string_view text = context;
         std::size_t at = text.rfind("</", 0) == 0 ? 2 : 0;
         const std::string_view endName = ReadName(text, at);
-        const bool inElement = !m_pass.frames.empty() &&
-                               m_store.Node(m_pass.frames.back().node).Kind() == NodeKind::Element;
+        const bool inElement = !m_pass.frames.Empty() &&
+                               m_store.Node(m_pass.frames.Back().node).Kind() == NodeKind::Element;
         if (endName.empty() && !inElement) return {};
         std::string reason = "The end tag ";
         if (!endName.empty()) reason += "</" + std::string(endName) + "> ";
         reason += "does not match the start tag";
-        if (inElement) reason += " <" + m_store.Name(m_store.Node(m_pass.frames.back().node).first) + ">";
+        if (inElement) reason += " <" + m_store.Name(m_store.Node(m_pass.frames.Back().node).first) + ">";
         return reason + ".";
     }
     case XML_ERROR_DUPLICATE_ATTRIBUTE: {

@@ -19,5 +19,5 @@ void CDomBuilder::NoteDocumentType(const XML_Char* name, const XML_Char* systemI
     prolog.systemId = systemId ? systemId : "";
     prolog.publicId = publicId ? publicId : "";
     // The DOCTYPE comes before the document element, so the open frame is the document's.
-    prolog.nodeBeforeDocumentType = m_pass.frames.empty() ? kNoIndex : m_pass.frames.back().lastChild;
+    prolog.nodeBeforeDocumentType = m_pass.frames.Empty() ? kNoIndex : m_pass.frames.Back().lastChild;
 }

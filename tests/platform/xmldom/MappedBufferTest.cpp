@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/xmldom/MappedBuffer.h"
 
@@ -87,6 +88,31 @@ TEST(MappedBuffer, AGrowthPastTheLimitFailsAndLeavesTheBufferAsItWas)
     // Without the limit it grows again from where it stood.
     ASSERT_TRUE(Fill(buffer, kMiB, 4096, 4));
     EXPECT_EQ(FirstWrongByte(buffer, 4), buffer.Size());
+}
+
+// The builder's stack of open elements: a move hands the records over and leaves the source
+// empty and usable, and a stack cleared for the next parse pushes from the bottom again.
+TEST(MappedArray, AMoveHandsTheRecordsOverAndAClearedStackStartsAgain)
+{
+    CMappedArray<std::uint32_t> stack;
+    for (std::uint32_t value = 0; value < 300'000; ++value) ASSERT_TRUE(stack.Push(value));
+    stack.Pop();
+    EXPECT_EQ(stack.Back(), 299'998u);
+
+    CMappedArray<std::uint32_t> taken = std::move(stack);
+    EXPECT_TRUE(stack.Empty());
+    EXPECT_EQ(taken.Size(), 299'999u);
+    EXPECT_EQ(taken[123'456], 123'456u);
+    ASSERT_TRUE(stack.Push(7));
+    EXPECT_EQ(stack.Back(), 7u);
+
+    stack = std::move(taken);
+    EXPECT_EQ(stack.Back(), 299'998u);
+    stack.Clear();
+    EXPECT_TRUE(stack.Empty());
+    ASSERT_TRUE(stack.Push(5));
+    EXPECT_EQ(stack.Size(), 1u);
+    EXPECT_EQ(stack[0], 5u);
 }
 
 }  // namespace
