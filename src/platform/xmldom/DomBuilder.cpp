@@ -57,7 +57,8 @@ std::string WrittenName(std::string_view raw)
 bool CDomBuilder::CreateParser(const XML_Char* encoding)
 {
     if (m_parser) XML_ParserFree(m_parser);
-    m_parser = XML_ParserCreateNS(encoding, kSeparator);
+    static constexpr XML_Char kSeparatorText[] = {kSeparator, '\0'};
+    m_parser = XML_ParserCreate_MM(encoding, CParserHeap::Suite(), kSeparatorText);
     if (!m_parser) return false;
     XML_SetReturnNSTriplet(m_parser, XML_TRUE);
     XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);

@@ -24,6 +24,7 @@
 #include "platform/xmldom/DomStore.h"
 #include "platform/xmldom/EntityText.h"
 #include "platform/xmldom/MappedBuffer.h"
+#include "platform/xmldom/ParserHeap.h"
 #include "platform/xmldom/ParseErrorCodes.h"
 #include "platform/xmldom/PreparedInput.h"
 #include "platform/xmldom/UnknownEncoding.h"
@@ -308,6 +309,8 @@ private:
     };
     static constexpr std::size_t kRecentNames = 64;
     RecentName m_recentNames[kRecentNames];
+    // Before the parser, which lives in it.
+    CParserHeap m_parserHeap;
     XML_Parser m_parser = nullptr;
     LoadOutcome m_outcome;
     bool m_failed = false;
