@@ -30,7 +30,7 @@ const XML_Memory_Handling_Suite* CParserHeap::Suite() { return &g_suite; }
 
 void* CParserHeap::Allocate(std::size_t bytes)
 {
-    if (bytes <= kLargestSmall) return AllocateSmall((bytes + kHeader + kGrain - 1) / kGrain);
+    if (kSmallBlocksInSlabs && bytes <= kLargestSmall) return AllocateSmall((bytes + kHeader + kGrain - 1) / kGrain);
     if (bytes > SIZE_MAX - 2 * kHeader) return nullptr;
     auto* base = static_cast<std::byte*>(std::malloc(bytes + 2 * kHeader));
     if (!base) return nullptr;
@@ -73,7 +73,7 @@ void* CParserHeap::Reallocate(void* block, std::size_t bytes)
     auto* at = static_cast<std::byte*>(block);
     std::uint64_t header = 0;
     std::memcpy(&header, at - kHeader, kHeader);
-    if (header == kLargeBlock && bytes > kLargestSmall) {
+    if (header == kLargeBlock && (bytes > kLargestSmall || !kSmallBlocksInSlabs)) {
         if (bytes > SIZE_MAX - 2 * kHeader) return nullptr;
         auto* base = static_cast<std::byte*>(std::realloc(at - 2 * kHeader, bytes + 2 * kHeader));
         return base ? base + 2 * kHeader : nullptr;

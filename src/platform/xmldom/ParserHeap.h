@@ -10,6 +10,8 @@
 //   block of that class, so the memory taken is what was most in use at once, and it goes to the
 //   system when the heap goes. Larger blocks (the parser's buffer, its pools' blocks) go to the C
 //   library, behind a header of their own, and back to it when freed.
+// - Under AddressSanitizer every block comes from the C library, so that the sanitizer still
+//   watches the parser's memory (kSmallBlocksInSlabs false).
 // - Every block is aligned as malloc aligns it (16 bytes). An allocation gives null, as malloc
 //   does, when the system refuses memory; the parser then reports that it ran out.
 // - The suite's functions serve the heap made last on the calling thread that is still alive,
@@ -40,6 +42,17 @@ public:
     // The bytes mapped for small blocks so far.
     std::size_t MappedBytes() const { return m_slabs.size() * kSlabSize; }
 
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kSmallBlocksInSlabs = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool kSmallBlocksInSlabs = false;
+#else
+    static constexpr bool kSmallBlocksInSlabs = true;
+#endif
+#else
+    static constexpr bool kSmallBlocksInSlabs = true;
+#endif
     static constexpr std::size_t kLargestSmall = 1024;
     static constexpr std::size_t kSlabSize = std::size_t{1} << 20;
 

@@ -83,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParserHeapResize, testing::ValuesIn(kResizeCases
 // over: the memory mapped must stay what was in use at once, not grow with the number of rounds.
 TEST(ParserHeap, FreedBlocksServeTheirSizeAgain)
 {
+    if (!CParserHeap::kSmallBlocksInSlabs) GTEST_SKIP() << "every block comes from the C library here";
     CParserHeap heap;
     std::vector<void*> blocks;
     std::size_t mapped = 0;
@@ -111,7 +112,11 @@ TEST(ParserHeap, NullIsFreedWithoutEffectAndReallocatedAsANewBlock)
     FillPattern(block, 10, 5);
     EXPECT_EQ(FirstWrongByte(block, 10, 5), 10u);
     heap.Free(block);
-    EXPECT_EQ(heap.Allocate(10), block);
+    if (CParserHeap::kSmallBlocksInSlabs) {
+        void* again = heap.Allocate(10);
+        EXPECT_EQ(again, block);
+        heap.Free(again);
+    }
 }
 
 }  // namespace
