@@ -91,6 +91,15 @@ bool CDomBuilder::CreateParser(const XML_Char* encoding)
     return true;
 }
 
+// On the path of every start tag: inline, as the array's own check is.
+inline bool CDomBuilder::PushFrame(const Frame& frame)
+{
+    if (m_pass.frames.Push(frame)) [[likely]]
+        return true;
+    Fail(XmlParseError::kOutOfMemory, kOutOfMemoryReason);
+    return false;
+}
+
 LoadOutcome CDomBuilder::Run(ISequentialStream* stream)
 {
     try {
@@ -240,13 +249,6 @@ void CDomBuilder::FlushText()
         return;
     }
     AddChild(NodeKind::Text, static_cast<std::uint32_t>(m_pass.textStart), static_cast<std::uint32_t>(length));
-}
-
-bool CDomBuilder::PushFrame(const Frame& frame)
-{
-    if (m_pass.frames.Push(frame)) return true;
-    Fail(XmlParseError::kOutOfMemory, kOutOfMemoryReason);
-    return false;
 }
 
 std::uint32_t CDomBuilder::AddChild(NodeKind kind, std::uint32_t first, std::uint32_t second)
