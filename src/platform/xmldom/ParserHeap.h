@@ -3,8 +3,8 @@
 //
 // - Why not the heap: the parse runs on a thread of its own, whose heap the C library extends
 //   a page at a time with a system call each, and a deep document's parser holds two small blocks
-//   for each open element (a million levels: some 35,000 such calls, and as much time as the
-//   parse itself spends). Here small blocks are cut from slabs of kSlabSize bytes mapped at once.
+//   for each open element (a million levels: some 35,000 such calls, about half the load's
+//   time beyond the bare parser's). Here small blocks are cut from slabs of kSlabSize bytes mapped at once.
 // - Small blocks (up to kLargestSmall bytes) stand behind an 8-byte header that gives their size
 //   class, in classes of 16 bytes; one that is freed waits on its class's list for the next
 //   block of that class, so the memory taken is what was most in use at once, and it goes to the
