@@ -226,12 +226,29 @@ void CDomBuilder::FailUnreadable(HRESULT result)
     Fail(XmlParseError::kUnreadableStream, text);
 }
 
-std::uint32_t CDomBuilder::InternParserName(std::string_view raw)
+// On the path of every name: inline, with the names not met lately out of line.
+inline std::uint32_t CDomBuilder::InternParserName(std::string_view raw)
 {
-    std::size_t key = raw.size() * 31;
-    for (std::size_t i = 0; i < raw.size() && i < 4; ++i) key = key * 131 + static_cast<unsigned char>(raw[i]);
-    RecentName& recent = m_recentNames[key % kRecentNames];
-    if (recent.id != kNoIndex && recent.raw == raw) return recent.id;
+    // The slot comes from the length and the first and last four bytes: the names of one
+    // namespace share their first bytes (its URI), and the last ones are the local name's.
+    std::uint32_t head = 0;
+    std::uint32_t tail = 0;
+    if (raw.size() >= 4) {
+        std::memcpy(&head, raw.data(), 4);
+        std::memcpy(&tail, raw.data() + raw.size() - 4, 4);
+    } else {
+        for (const char c : raw) head = head << 8 | static_cast<unsigned char>(c);
+    }
+    const std::uint64_t key =
+        ((std::uint64_t{head} << 32 | (tail ^ static_cast<std::uint32_t>(raw.size()))) * 0x9E3779B97F4A7C15ull);
+    RecentName& recent = m_recentNames[key >> (64 - kRecentNameBits)];
+    if (recent.id != kNoIndex && recent.raw == raw) [[likely]]
+        return recent.id;
+    return InternNewParserName(raw, recent);
+}
+
+std::uint32_t CDomBuilder::InternNewParserName(std::string_view raw, RecentName& recent)
+{
     std::uint32_t id = m_store.FindName(raw);
     if (id == kNoIndex) id = m_store.InternName(raw, WrittenName(raw));
     recent.raw.assign(raw);

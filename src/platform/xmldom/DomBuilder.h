@@ -301,14 +301,17 @@ private:
     };
 
     CDomStore& m_store;
-    // The names met last, by their first bytes and length: a record shape repeats a handful of
-    // names millions of times, and this spares hashing each one again.
+    // The names met last, by their length and first and last bytes: a record shape repeats a
+    // handful of names millions of times, and this spares hashing each one again.
     struct RecentName {
         std::string raw;
         std::uint32_t id = kNoIndex;
     };
-    static constexpr std::size_t kRecentNames = 64;
+    static constexpr unsigned kRecentNameBits = 6;
+    static constexpr std::size_t kRecentNames = std::size_t{1} << kRecentNameBits;
     RecentName m_recentNames[kRecentNames];
+    // InternParserName for a name that its slot does not hold: found or interned, then held there.
+    std::uint32_t InternNewParserName(std::string_view raw, RecentName& recent);
     // Before the parser, which lives in it.
     CParserHeap m_parserHeap;
     XML_Parser m_parser = nullptr;
