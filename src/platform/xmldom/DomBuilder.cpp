@@ -226,27 +226,6 @@ void CDomBuilder::FailUnreadable(HRESULT result)
     Fail(XmlParseError::kUnreadableStream, text);
 }
 
-// On the path of every name: inline, with the names not met lately out of line.
-inline std::uint32_t CDomBuilder::InternParserName(std::string_view raw)
-{
-    // The slot comes from the length and the first and last four bytes: the names of one
-    // namespace share their first bytes (its URI), and the last ones are the local name's.
-    std::uint32_t head = 0;
-    std::uint32_t tail = 0;
-    if (raw.size() >= 4) {
-        std::memcpy(&head, raw.data(), 4);
-        std::memcpy(&tail, raw.data() + raw.size() - 4, 4);
-    } else {
-        for (const char c : raw) head = head << 8 | static_cast<unsigned char>(c);
-    }
-    const std::uint64_t key =
-        ((std::uint64_t{head} << 32 | (tail ^ static_cast<std::uint32_t>(raw.size()))) * 0x9E3779B97F4A7C15ull);
-    RecentName& recent = m_recentNames[key >> (64 - kRecentNameBits)];
-    if (recent.id != kNoIndex && recent.raw == raw) [[likely]]
-        return recent.id;
-    return InternNewParserName(raw, recent);
-}
-
 std::uint32_t CDomBuilder::InternNewParserName(std::string_view raw, RecentName& recent)
 {
     std::uint32_t id = m_store.FindName(raw);
@@ -354,7 +333,7 @@ void CDomBuilder::OnStartElement(const XML_Char* name, const XML_Char** attribut
     for (const auto& [prefix, uri] : m_pass.pendingNamespaces) {
         if (defaultsNamespace && !Expand(uri.size() + kExpandedNodeWeight, kDefaultsRefusal)) return;
         const std::string written = prefix.empty() ? "xmlns" : "xmlns:" + prefix;
-        if (!AddAttribute(m_store.InternName(written, written), uri, firstAttribute)) return;
+        if (!AddAttribute(InternParserName(written), uri, firstAttribute)) return;
     }
     m_pass.pendingNamespaces.clear();
     // The attributes past those specified are defaults, which no byte of the input stands for.
@@ -440,7 +419,7 @@ void CDomBuilder::OnProcessingInstruction(const XML_Char* target, const XML_Char
     if (!AppendText(text, offset)) return;
     const std::uint32_t dataIndex =
         m_store.AddProcessingInstructionData(TextSpan{offset, static_cast<std::uint32_t>(text.size())});
-    AddChild(NodeKind::ProcessingInstruction, m_store.InternName(name, name), dataIndex);
+    AddChild(NodeKind::ProcessingInstruction, InternParserName(name), dataIndex);
 }
 
 void CDomBuilder::OnStartCdata()

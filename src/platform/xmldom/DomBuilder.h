@@ -9,6 +9,7 @@
 #include <expat.h>
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -235,8 +236,9 @@ private:
     bool AppendText(std::string_view text, std::uint32_t& offset);
     bool AddAttribute(std::uint32_t name, std::string_view value, std::uint32_t& firstAttribute);
     void AddEntityReference(std::string_view name);
-    // The id of a name as the parser reports it; its written form is made only the first time.
-    std::uint32_t InternParserName(std::string_view raw);
+    // The id of a name as the parser reports it; its written form is made only the first time. A
+    // name without a namespace (an entity's, a target's, an xmlns attribute's) is its own key.
+    [[gnu::always_inline]] std::uint32_t InternParserName(std::string_view raw);
     bool UndeclaredEntitiesAllowed() const { return !m_standalone && (m_hasExternalSubset || m_sawParameterReference); }
 
     // The parser's handlers, each with the parameters of its handler type after the user data.
@@ -351,3 +353,24 @@ private:
     std::vector<Step> m_steps;
     std::vector<LoadOutcome> m_deferredFailures;
 };
+
+// On the path of every name: inline, with the names not met lately out of line.
+inline std::uint32_t CDomBuilder::InternParserName(std::string_view raw)
+{
+    // The slot comes from the length and the first and last four bytes: the names of one
+    // namespace share their first bytes (its URI), and the last ones are the local name's.
+    std::uint32_t head = 0;
+    std::uint32_t tail = 0;
+    if (raw.size() >= 4) {
+        std::memcpy(&head, raw.data(), 4);
+        std::memcpy(&tail, raw.data() + raw.size() - 4, 4);
+    } else {
+        for (const char c : raw) head = head << 8 | static_cast<unsigned char>(c);
+    }
+    const std::uint64_t key =
+        ((std::uint64_t{head} << 32 | (tail ^ static_cast<std::uint32_t>(raw.size()))) * 0x9E3779B97F4A7C15ull);
+    RecentName& recent = m_recentNames[key >> (64 - kRecentNameBits)];
+    if (recent.id != kNoIndex && recent.raw == raw) [[likely]]
+        return recent.id;
+    return InternNewParserName(raw, recent);
+}

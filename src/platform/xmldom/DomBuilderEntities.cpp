@@ -313,7 +313,7 @@ void CDomBuilder::AddEntityReference(std::string_view name)
         }
         content = ReadingFor(index);
     }
-    AddChild(NodeKind::EntityReference, m_store.InternName(name, name), content);
+    AddChild(NodeKind::EntityReference, InternParserName(name), content);
 }
 
 void CDomBuilder::OnEntityDeclaration(const XML_Char* name, int isParameterEntity, const XML_Char* value,
