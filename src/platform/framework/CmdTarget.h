@@ -4,6 +4,7 @@
 #pragma once
 
 #include <new>
+#include <typeinfo>
 
 #include "platform/framework/Object.h"
 #include "platform/win/WinUser.h"
@@ -63,6 +64,10 @@ struct MessageMapSummary {
 struct MessageMap {
     const MessageMap* (*base)();
     const MessageMapEntry* entries;  // ends with an entry whose thunk is null
+    // The map's own class when it takes each step of a window's message as CWnd does (it
+    // overrides none of them), else null: an object of exactly that class has its messages routed
+    // by those steps without their virtual calls.
+    const std::type_info* plainRoutingType = nullptr;
     mutable MessageMapSummary summary{};
 };
 
@@ -98,21 +103,31 @@ public:
     void EndWaitCursor();
 
     virtual const MessageMap* GetMessageMap() const;
-    // The first entry of this class's chain that matches, or null. The summary's one test for a
-    // message in no map is made here, inline, since most of a window's messages are such.
+    // The first entry of this class's chain that matches, or null.
     const MessageMapEntry* FindMessageEntry(UINT message, UINT code, UINT id) const
     {
-        const MessageMap* map = GetMessageMap();
-        const MessageMapSummary& summary = map->summary;
+        return FindMessageEntry(*GetMessageMap(), message, code, id);
+    }
+    // The same in `map`, the chain's own map. The summary's one test for a message in no map is
+    // made here, inline, since most of a window's messages are such.
+    static const MessageMapEntry* FindMessageEntry(const MessageMap& map, UINT message, UINT code, UINT id)
+    {
+        const MessageMapSummary& summary = map.summary;
         if (summary.SaysAbsent(message, code)) return nullptr;
         if (const MessageMapSummary::Pair* last = summary.lastFound;
             last && last->message == message && last->code == code)
             return id >= last->first->id && id <= last->first->lastId ? last->first : nullptr;
-        return FindEntryInChain(*map, message, code, id);
+        return FindEntryInChain(map, message, code, id);
     }
 
 protected:
     static const MessageMap* GetThisMessageMap();
+    // The map's plainRoutingType for class T: no class but a window's routes messages.
+    template <class T>
+    static constexpr const std::type_info* PlainRoutingType()
+    {
+        return nullptr;
+    }
 
 private:
     static const MessageMapEntry* FindEntryInChain(const MessageMap& ownMap, UINT message, UINT code, UINT id);
@@ -130,15 +145,15 @@ protected:                                        \
         using ThisClass = theClass;                                                   \
         using TheBaseClass = baseClass;                                               \
         static const MessageMapEntry entries[] = {
-#define END_MESSAGE_MAP()                                                      \
-    {                                                                          \
-        0, 0, 0, 0, nullptr                                                    \
-    }                                                                          \
-    }                                                                          \
-    ;                                                                          \
-    static_assert(sizeof(ThisClass) > 0, "a map belongs to a complete class"); \
-    static const MessageMap map{&TheBaseClass::GetThisMessageMap, entries};    \
-    return &map;                                                               \
+#define END_MESSAGE_MAP()                                                                                             \
+    {                                                                                                                 \
+        0, 0, 0, 0, nullptr                                                                                           \
+    }                                                                                                                 \
+    }                                                                                                                 \
+    ;                                                                                                                 \
+    static_assert(sizeof(ThisClass) > 0, "a map belongs to a complete class");                                        \
+    static const MessageMap map{&TheBaseClass::GetThisMessageMap, entries, ThisClass::PlainRoutingType<ThisClass>()}; \
+    return &map;                                                                                                      \
     }
 
 // A command: WM_COMMAND with a menu, accelerator or button id; void handler().

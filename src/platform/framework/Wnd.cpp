@@ -7,6 +7,9 @@
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
+BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+END_MESSAGE_MAP()
+
 namespace {
 
 // Counts the objects taken off their windows, so that a message's end can tell cheaply whether
@@ -82,7 +85,9 @@ LRESULT CWnd::RouteMessage(CWnd* self, HWND window, UINT message, WPARAM wParam,
     const unsigned long detachments = g_detachments;
     LRESULT result = 0;
     try {
-        result = self->WindowProc(message, wParam, lParam);
+        const MessageMap& map = *self->GetMessageMap();
+        result = self->RoutesPlainly(map) ? self->RoutePlainly(map, message, wParam, lParam)
+                                          : self->WindowProc(message, wParam, lParam);
     } catch (const std::bad_alloc&) {
         // Memory ran out in a handler: what it did stays half done, so the user is told, and the
         // message ends here rather than unwinding through the windows and controls that sent it.
@@ -191,18 +196,34 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
+[[gnu::always_inline]] inline LRESULT CWnd::RoutePlainly(const MessageMap& map, UINT message, WPARAM wParam,
+                                                         LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (!HandleThroughMap<true>(map, message, wParam, lParam, &result))
+        result = CWnd::DefWindowProc(message, wParam, lParam);
+    return result;
+}
+
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    return HandleThroughMap<false>(*GetMessageMap(), message, wParam, lParam, result);
+}
+
+template <bool plain>
+BOOL CWnd::HandleThroughMap(const MessageMap& map, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
     if (message == WM_COMMAND) {
-        if (!OnCommand(wParam, lParam)) return FALSE;
+        if (!(plain ? CWnd::OnCommand(wParam, lParam) : OnCommand(wParam, lParam))) return FALSE;
         *result = 1;
         return TRUE;
     }
     if (message == WM_NOTIFY) {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        return header ? OnNotify(wParam, lParam, result) : FALSE;
+        if (!header) return FALSE;
+        return plain ? CWnd::OnNotify(wParam, lParam, result) : OnNotify(wParam, lParam, result);
     }
-    const MessageMapEntry* entry = FindMessageEntry(message, 0, 0);
+    const MessageMapEntry* entry = FindMessageEntry(map, message, 0, 0);
     return entry ? entry->thunk(*this, message, wParam, lParam, result) : FALSE;
 }
 
@@ -219,9 +240,12 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
 BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (CWnd* child = FromHandlePermanent(header->hwndFrom);
-        child && child != this && child->OnChildNotify(WM_NOTIFY, wParam, lParam, result))
-        return TRUE;
+    if (CWnd* child = FromHandlePermanent(header->hwndFrom); child && child != this) {
+        const MessageMap& childMap = *child->GetMessageMap();
+        if (child->RoutesPlainly(childMap) ? ReflectThroughMap(*child, childMap, WM_NOTIFY, wParam, lParam, result)
+                                           : child->OnChildNotify(WM_NOTIFY, wParam, lParam, result))
+            return TRUE;
+    }
     const MessageMapEntry* entry = FindMessageEntry(WM_NOTIFY, header->code, static_cast<UINT>(header->idFrom));
     return entry ? entry->thunk(*this, WM_NOTIFY, wParam, lParam, result) : FALSE;
 }
@@ -233,10 +257,16 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
 
 BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    return ReflectThroughMap(*this, *GetMessageMap(), message, wParam, lParam, result);
+}
+
+BOOL CWnd::ReflectThroughMap(CWnd& child, const MessageMap& map, UINT message, WPARAM wParam, LPARAM lParam,
+                             LRESULT* result)
+{
     if (message != WM_NOTIFY) return FALSE;
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    const MessageMapEntry* entry = FindMessageEntry(WM_REFLECT_BASE + WM_NOTIFY, header->code, 0);
-    return entry ? entry->thunk(*this, WM_REFLECT_BASE + WM_NOTIFY, wParam, lParam, result) : FALSE;
+    const MessageMapEntry* entry = FindMessageEntry(map, WM_REFLECT_BASE + WM_NOTIFY, header->code, 0);
+    return entry ? entry->thunk(child, WM_REFLECT_BASE + WM_NOTIFY, wParam, lParam, result) : FALSE;
 }
 
 int CWnd::OnCreate(CREATESTRUCTW*) { return static_cast<int>(Default()); }

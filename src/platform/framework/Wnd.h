@@ -4,6 +4,9 @@
 // procedure. A parent hands each WM_NOTIFY back to the child's object first (reflection).
 #pragma once
 
+#include <type_traits>
+#include <typeinfo>
+
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/String.h"
 
@@ -59,6 +62,27 @@ protected:
     // Called after the window is gone; objects that own themselves delete themselves here.
     virtual void PostNcDestroy();
 
+    // T itself when T overrides none of the steps above that a message takes (WindowProc,
+    // OnWndMsg, OnCommand, OnNotify, OnChildNotify, DefWindowProc), else null. A name that T
+    // declares anew, or one this cannot see, counts as an override.
+    template <class T>
+    static constexpr const std::type_info* PlainRoutingType()
+    {
+        if constexpr (requires {
+                          requires std::is_same_v<decltype(&T::WindowProc), decltype(&CWnd::WindowProc)>;
+                          requires std::is_same_v<decltype(&T::OnWndMsg), decltype(&CWnd::OnWndMsg)>;
+                          requires std::is_same_v<decltype(&T::OnCommand), decltype(&CWnd::OnCommand)>;
+                          requires std::is_same_v<decltype(&T::OnNotify), decltype(&CWnd::OnNotify)>;
+                          requires std::is_same_v<decltype(&T::OnChildNotify), decltype(&CWnd::OnChildNotify)>;
+                          requires std::is_same_v<decltype(&T::DefWindowProc), decltype(&CWnd::DefWindowProc)>;
+                      })
+            return &typeid(T);
+        else return nullptr;
+    }
+
+    // Empty: it makes a window of this class alone one that routes its messages plainly.
+    DECLARE_MESSAGE_MAP()
+
 private:
     struct CurrentMessage {
         UINT message;
@@ -71,6 +95,17 @@ private:
     static LRESULT RouteMessage(CWnd* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     [[gnu::noinline]] static LRESULT RouteLastMessage(CWnd* self, HWND window, UINT message, WPARAM wParam,
                                                       LPARAM lParam);
+    // Whether this object's class takes every step as CWnd does, by its map `map`.
+    bool RoutesPlainly(const MessageMap& map) const { return map.plainRoutingType == &typeid(*this); }
+    // WindowProc for an object that RoutesPlainly: CWnd's own steps, called directly, which is
+    // what their virtual calls come to for such an object.
+    LRESULT RoutePlainly(const MessageMap& map, UINT message, WPARAM wParam, LPARAM lParam);
+    // OnWndMsg by `map`, the object's own; `plain` calls CWnd's OnCommand and OnNotify directly.
+    template <bool plain>
+    BOOL HandleThroughMap(const MessageMap& map, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // ReflectChildNotify of `child` by `map`, the child's own.
+    static BOOL ReflectThroughMap(CWnd& child, const MessageMap& map, UINT message, WPARAM wParam, LPARAM lParam,
+                                  LRESULT* result);
     static void AttachWhileCreating(HWND window, void* object);
     void Detach();
 
