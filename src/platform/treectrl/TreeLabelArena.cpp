@@ -18,7 +18,13 @@ bool CTreeLabelArena::Shares(const Interned& interned, std::u16string_view text)
 {
     if (interned.ref == kEmpty) return false;
     const Chunk& chunk = m_chunks[ChunkOf(interned.ref)];
-    return chunk.references > 0 && chunk.generation == interned.generation && Text(interned.ref) == text;
+    if (chunk.references == 0 || chunk.generation != interned.generation) return false;
+    // Equal or not is all that is asked: one test a unit, where an ordering comparison makes two.
+    const std::u16string_view shared = Text(interned.ref);
+    if (shared.size() != text.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (shared[i] != text[i]) return false;
+    return true;
 }
 
 bool CTreeLabelArena::Store(std::u16string_view text, Ref& ref)

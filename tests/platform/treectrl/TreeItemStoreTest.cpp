@@ -94,6 +94,25 @@ TEST(TreeLabelArena, RepeatedShortLabelsShareOneCopyUntilTheLastGoes)
     EXPECT_EQ(arena.Text(again), u"lat");
 }
 
+// More labels of one length than the arena has places for recent labels, each differing from the
+// others in one unit only: labels that meet in one place must be compared unit by unit.
+TEST(TreeLabelArena, LabelsOfOneLengthThatDifferInOneUnitShareNothing)
+{
+    for (const std::size_t differing : {std::size_t{0}, std::size_t{3}, std::size_t{7}}) {
+        CTreeLabelArena arena;
+        std::vector<std::pair<CTreeLabelArena::Ref, std::u16string>> stored;
+        for (char16_t unit = 0x100; unit < 0x100 + 3000; ++unit) {
+            std::u16string label(8, u'x');
+            label[differing] = unit;
+            CTreeLabelArena::Ref ref = 0;
+            ASSERT_TRUE(arena.Store(label, ref));
+            stored.emplace_back(ref, label);
+        }
+        for (const auto& [ref, label] : stored) ASSERT_EQ(arena.Text(ref), label) << "differing at " << differing;
+        for (const auto& entry : stored) arena.Release(entry.first);
+    }
+}
+
 TEST(TreeItemStore_Labels, ChangingOneOfTwoEqualLabelsLeavesTheOther)
 {
     CTreeTestWindow window;
