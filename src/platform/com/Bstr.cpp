@@ -20,6 +20,8 @@ namespace {
 // freed string that is used.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kKeepBlocks = false;
+#elif defined(__has_feature)
+constexpr bool kKeepBlocks = !__has_feature(address_sanitizer);
 #else
 constexpr bool kKeepBlocks = true;
 #endif
