@@ -201,7 +201,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
     if (!HandleThroughMap<true>(map, message, wParam, lParam, &result))
-        result = CWnd::DefWindowProc(message, wParam, lParam);
+        result = CallOwnProcedure(message, wParam, lParam);
     return result;
 }
 
@@ -275,8 +275,7 @@ LRESULT CWnd::Default() { return DefWindowProc(m_current.message, m_current.wPar
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return m_windowProcedure ? CallWindowProcW(m_windowProcedure, m_hWnd, message, wParam, lParam)
-                             : DefWindowProcW(m_hWnd, message, wParam, lParam);
+    return CallOwnProcedure(message, wParam, lParam);
 }
 
 void CWnd::PostNcDestroy() {}

@@ -106,6 +106,12 @@ private:
     // ReflectChildNotify of `child` by `map`, the child's own.
     static BOOL ReflectThroughMap(CWnd& child, const MessageMap& map, UINT message, WPARAM wParam, LPARAM lParam,
                                   LRESULT* result);
+    // CWnd's DefWindowProc: the window's own procedure, inline for RoutePlainly.
+    LRESULT CallOwnProcedure(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        return m_windowProcedure ? CallWindowProcW(m_windowProcedure, m_hWnd, message, wParam, lParam)
+                                 : DefWindowProcW(m_hWnd, message, wParam, lParam);
+    }
     static void AttachWhileCreating(HWND window, void* object);
     void Detach();
 
