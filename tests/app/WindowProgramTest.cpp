@@ -1,5 +1,6 @@
 // The program that scripts run holds the print and find modes alone; with a display it hands the
-// desktop window to the window program beside it, in its own place and with the same arguments.
+// desktop window to the window program beside it, in its own place and with the same arguments
+// (in a build with the window; without it, the program says so and prints the tree).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -28,6 +29,7 @@ TEST(WindowProgram, ThePrintModeLoadsNoWindowLibrary)
     EXPECT_EQ(run.out.find("libQt6Gui"), std::string::npos) << run.out;
 }
 
+#ifdef TARNQUILL_WINDOW_BINARY
 // A program copied without its window program still shows the tree, and says why.
 TEST(WindowProgram, WithoutTheWindowProgramTheTreeGoesToTheTerminal)
 {
@@ -47,7 +49,6 @@ TEST(WindowProgram, WithoutTheWindowProgramTheTreeGoesToTheTerminal)
               "showing the tree in the terminal instead.\n");
 }
 
-#ifdef TARNQUILL_WINDOW_BINARY
 // With a display, the process becomes the window program and keeps running with its window.
 TEST(WindowProgram, WithADisplayTheWindowProgramTakesThePlace)
 {
