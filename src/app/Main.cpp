@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -80,8 +81,8 @@ bool ParseDepth(const char* text, int& depth)
 
 #if TARNQUILL_WITH_QT
 // The desktop window: the framework's main routine with the Qt backend, the file (if any) on
-// its command line.
-int RunWindow(int argc, char** argv, const char* file)
+// its command line. Its status when the window ends.
+std::optional<int> RunWindow(int argc, char** argv, const char* file)
 {
     CQtUserInterface userInterface(argc, argv);
     RegisterProgramResources();
@@ -100,26 +101,33 @@ int RunWindow(int argc, char** argv, const char* file)
 // This program holds the print and find modes alone, so that they start without the window's
 // libraries; the desktop window is the program kWindowProgram beside it (in the build
 // tree) or in ../libexec/tarnquill (when installed), run in this process's place with the same
-// arguments. Returns only when it cannot be run, with the reason in `reason`.
+// arguments. Returns only when it cannot be run, having said why, and with no status, so that
+// the tree goes to the terminal instead.
 constexpr const char* kWindowProgram = "tarnquill-window";
 
-void RunWindowProgram(char** argv, std::string& reason)
+std::optional<int> RunWindow(int, char** argv, const char*)
 {
+    std::string reason;
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) {
+    if (length > 0) {
+        std::string folder(self, static_cast<std::size_t>(length));
+        folder.erase(folder.rfind('/') + 1);
+        for (const char* place : {"", "../libexec/tarnquill/"}) {
+            const std::string program = folder + place + kWindowProgram;
+            execv(program.c_str(), argv);
+            // Only a program that is not there sends the search on.
+            reason = std::strerror(errno);
+            if (errno != ENOENT) break;
+        }
+    } else {
         reason = std::strerror(errno);
-        return;
     }
-    std::string folder(self, static_cast<std::size_t>(length));
-    folder.erase(folder.rfind('/') + 1);
-    for (const char* place : {"", "../libexec/tarnquill/"}) {
-        const std::string program = folder + place + kWindowProgram;
-        execv(program.c_str(), argv);
-        // Only a program that is not there sends the search on.
-        reason = std::strerror(errno);
-        if (errno != ENOENT) return;
-    }
+    std::fprintf(stderr,
+                 "tarnquill: the desktop window (%s) could not be started: %s; showing the tree in the terminal "
+                 "instead.\n",
+                 kWindowProgram, reason.c_str());
+    return std::nullopt;
 }
 #endif
 
@@ -180,19 +188,11 @@ int main(int argc, char** argv)
 
     if (findText) return RunFindMode(findText, matchCase, CString::FromNameBytes(file), stdout, stderr);
     if (!print) {
-#if TARNQUILL_WITH_QT
-        if (HasDisplay()) return RunWindow(argc, argv, file);
-        std::fputs("tarnquill: no display found; showing the tree in the terminal instead.\n", stderr);
-#elif TARNQUILL_WINDOW_PROGRAM
-        if (HasDisplay()) {
-            std::string reason;
-            RunWindowProgram(argv, reason);
-            std::fprintf(stderr,
-                         "tarnquill: the desktop window (%s) could not be started: %s; showing the tree in the "
-                         "terminal instead.\n",
-                         kWindowProgram, reason.c_str());
-        } else {
+#if TARNQUILL_WITH_QT || TARNQUILL_WINDOW_PROGRAM
+        if (!HasDisplay()) {
             std::fputs("tarnquill: no display found; showing the tree in the terminal instead.\n", stderr);
+        } else if (const std::optional<int> status = RunWindow(argc, argv, file)) {
+            return *status;
         }
 #else
         std::fputs("tarnquill: this build has no desktop window; showing the tree in the terminal instead.\n", stderr);
