@@ -105,6 +105,15 @@ std::u16string Utf8ToUtf16(std::string_view text)
 void AppendUtf16AsUtf8(std::u16string_view text, std::string& out)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // A run of ASCII, what most labels are, goes out in one step, a byte a unit.
+        if (text[i] < 0x80) {
+            std::size_t end = i + 1;
+            while (end < text.size() && text[end] < 0x80) ++end;
+            const std::size_t at = out.size();
+            out.resize(at + (end - i));
+            for (char* to = out.data() + at; i < end; ++i) *to++ = static_cast<char>(text[i]);
+            if (i == text.size()) break;
+        }
         char32_t code = text[i];
         if (IsHighSurrogate(code) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);

@@ -32,15 +32,16 @@ TEST_P(EscapedText, WritesTheTextOnOneLine)
     EXPECT_EQ(fromUtf8, ">" + c.escaped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EscapedText,
-                         testing::Values(EscapeCase{"Empty", u"", ""}, EscapeCase{"Plain", u"a b=\"c\"", "a b=\"c\""},
-                                         EscapeCase{"Backslash", u"a\\b", "a\\\\b"},
-                                         EscapeCase{"LineFeedCarriageReturnTab", u"\n\r\t", "\\n\\r\\t"},
-                                         EscapeCase{"OtherControlsInUpperCaseHex", u"\x01\x0B\x1F", "\\x01\\x0B\\x1F"},
-                                         EscapeCase{"Nul", std::u16string(1, u'\0'), "\\x00"},
-                                         EscapeCase{"Delete", u"\x7F", "\\x7F"},
-                                         EscapeCase{"SpaceAndAboveDeleteStay", u" ~\u0080\u00E9", " ~\xC2\x80\xC3\xA9"},
-                                         EscapeCase{"PairOutsideTheBasicPlane", u"\U0001F333\n", "\xF0\x9F\x8C\xB3\\n"},
-                                         EscapeCase{"LoneSurrogateIsReplaced",
-                                                    std::u16string{u'x', char16_t(0xDC00), u'\t'}, "x\xEF\xBF\xBD\\t"}),
-                         [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EscapedText,
+    testing::Values(
+        EscapeCase{"Empty", u"", ""}, EscapeCase{"Plain", u"a b=\"c\"", "a b=\"c\""},
+        EscapeCase{"Backslash", u"a\\b", "a\\\\b"}, EscapeCase{"LineFeedCarriageReturnTab", u"\n\r\t", "\\n\\r\\t"},
+        EscapeCase{"OtherControlsInUpperCaseHex", u"\x01\x0B\x1F", "\\x01\\x0B\\x1F"},
+        EscapeCase{"Nul", std::u16string(1, u'\0'), "\\x00"}, EscapeCase{"Delete", u"\x7F", "\\x7F"},
+        EscapeCase{"SpaceAndAboveDeleteStay", u" ~\u0080\u00E9", " ~\xC2\x80\xC3\xA9"},
+        EscapeCase{"PairOutsideTheBasicPlane", u"\U0001F333\n", "\xF0\x9F\x8C\xB3\\n"},
+        EscapeCase{"EscapesBeforeAndAfterTheFirstCharacterBeyondAscii", u"a\tb\u00E9\\c\n", "a\\tb\xC3\xA9\\\\c\\n"},
+        EscapeCase{"AsciiLongerThanAStretch", std::u16string(5000, u'a') + u"\t", std::string(5000, 'a') + "\\t"},
+        EscapeCase{"LoneSurrogateIsReplaced", std::u16string{u'x', char16_t(0xDC00), u'\t'}, "x\xEF\xBF\xBD\\t"}),
+    [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
