@@ -35,7 +35,11 @@ cmake --build "$build" -j "$(nproc)" --target tq_generate_xml tq_find_bench >/de
 
 mkdir -p "$data"
 file="$data/records-$size.xml"
-[ -f "$file" ] || "$build/bench/tq_generate_xml" records "$size" "$file"
+# Made under another name and renamed when whole, as bench/run-load.sh does.
+if [ ! -f "$file" ]; then
+  "$build/bench/tq_generate_xml" records "$size" "$file.partial"
+  mv "$file.partial" "$file"
+fi
 # The last record's id: its digits stand nowhere else, as no id is longer.
 last=$(tail -c 4096 "$file" | grep -o 'id="[0-9]*"' | tail -n 1 | tr -dc 0-9)
 cat "$file" >/dev/null

@@ -97,7 +97,10 @@ for request in "${requests[@]}"; do
       files+=("$file")
       continue
     fi
-    "$build/bench/tq_generate_xml" "$shape" "$size" "$file"
+    # Made under another name and renamed when whole, so that a run cut short leaves no part of
+    # a file for the next run to take for the whole.
+    "$build/bench/tq_generate_xml" "$shape" "$size" "$file.partial"
+    mv "$file.partial" "$file"
   fi
   files+=("$file")
   if [ "$shape" = records ] && [ -z "$records" ]; then
